@@ -1,0 +1,179 @@
+#include "engine/actions/ActionManager.h"
+
+#include <algorithm>
+
+#include "engine/scene/Node.h"
+
+namespace eng {
+
+ActionManager::~ActionManager() { removeAllActions(); purgeDead(); }
+
+ActionManager::TargetActions* ActionManager::find(const Node* target) const {
+    auto it = byTarget_.find(target);
+    return it == byTarget_.end() ? nullptr : it->second;
+}
+
+void ActionManager::addAction(Action* action, Node* target, bool paused) {
+    if (!action || !target) return;
+    TargetActions* record = find(target);
+    if (record && record->dead) {
+        // Emptied earlier in this frame but not purged yet: bring it back.
+        record->dead = false;
+    }
+    if (!record) {
+        record = new TargetActions{target, {}, paused};
+        target->retain();
+        targets_.push_back(record);
+        byTarget_[target] = record;
+    }
+    action->retain();
+    record->actions.push_back({action, updating_});
+    action->startWithTarget(target);
+}
+
+void ActionManager::removeEntry(TargetActions& record, size_t index) {
+    Action* action = record.actions[index].action;
+    if (!action) return;
+    record.actions[index].action = nullptr;
+    if (!updating_) {
+        record.actions.erase(record.actions.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    if (action->getTarget()) action->stop();
+    action->release();
+    bool empty = std::none_of(record.actions.begin(), record.actions.end(),
+                              [](const Entry& e) { return e.action != nullptr; });
+    if (empty) dropTarget(&record);
+}
+
+void ActionManager::dropTarget(TargetActions* record) {
+    record->dead = true;
+    hasDead_ = true;
+    if (!updating_) purgeDead();
+}
+
+void ActionManager::purgeDead() {
+    if (!hasDead_) return;
+    hasDead_ = false;
+    std::vector<Node*> toRelease;
+    std::erase_if(targets_, [&](TargetActions* record) {
+        if (!record->dead) return false;
+        byTarget_.erase(record->target);
+        toRelease.push_back(record->target);
+        delete record;
+        return true;
+    });
+    // Releasing may destroy nodes, whose clean-up calls back into us; do it last.
+    for (Node* node : toRelease) node->release();
+}
+
+void ActionManager::removeAction(Action* action) {
+    if (!action) return;
+    TargetActions* record = find(action->getOriginalTarget());
+    if (!record) return;
+    for (size_t i = 0; i < record->actions.size(); ++i) {
+        if (record->actions[i].action == action) {
+            removeEntry(*record, i);
+            return;
+        }
+    }
+}
+
+void ActionManager::removeAllActionsFromTarget(Node* target) {
+    TargetActions* record = find(target);
+    if (!record || record->dead) return;
+    for (size_t i = record->actions.size(); i-- > 0;) {
+        if (record->dead) break;
+        removeEntry(*record, i);
+    }
+}
+
+void ActionManager::removeActionByTag(int tag, Node* target) {
+    if (tag == Action::kInvalidTag) return;
+    TargetActions* record = find(target);
+    if (!record) return;
+    for (size_t i = 0; i < record->actions.size(); ++i) {
+        Action* a = record->actions[i].action;
+        if (a && a->getTag() == tag) {
+            removeEntry(*record, i);
+            return;
+        }
+    }
+}
+
+void ActionManager::removeAllActionsByTag(int tag, Node* target) {
+    if (tag == Action::kInvalidTag) return;
+    TargetActions* record = find(target);
+    if (!record) return;
+    for (size_t i = record->actions.size(); i-- > 0;) {
+        if (record->dead) break;
+        Action* a = record->actions[i].action;
+        if (a && a->getTag() == tag) removeEntry(*record, i);
+    }
+}
+
+void ActionManager::removeAllActions() {
+    std::vector<Node*> nodes;
+    for (TargetActions* record : targets_) nodes.push_back(record->target);
+    for (Node* node : nodes) removeAllActionsFromTarget(node);
+}
+
+Action* ActionManager::getActionByTag(int tag, const Node* target) const {
+    if (tag == Action::kInvalidTag) return nullptr;
+    TargetActions* record = find(target);
+    if (!record) return nullptr;
+    for (const Entry& e : record->actions)
+        if (e.action && e.action->getTag() == tag) return e.action;
+    return nullptr;
+}
+
+size_t ActionManager::getNumberOfRunningActions(const Node* target) const {
+    TargetActions* record = find(target);
+    if (!record) return 0;
+    return static_cast<size_t>(std::count_if(record->actions.begin(), record->actions.end(),
+                                             [](const Entry& e) { return e.action != nullptr; }));
+}
+
+size_t ActionManager::getTotalActions() const {
+    size_t total = 0;
+    for (TargetActions* record : targets_) total += getNumberOfRunningActions(record->target);
+    return total;
+}
+
+void ActionManager::pauseTarget(Node* target) {
+    if (TargetActions* record = find(target)) record->paused = true;
+}
+
+void ActionManager::resumeTarget(Node* target) {
+    if (TargetActions* record = find(target)) record->paused = false;
+}
+
+void ActionManager::update(float dt) {
+    updating_ = true;
+    // Records added during the loop are appended; index loops see them, the fresh flag
+    // keeps their actions still until the next frame.
+    for (size_t t = 0; t < targets_.size(); ++t) {
+        TargetActions* record = targets_[t];
+        if (record->paused || record->dead) continue;
+        for (size_t i = 0; i < record->actions.size(); ++i) {
+            Entry entry = record->actions[i];
+            if (!entry.action || entry.fresh) continue;
+            Action* action = entry.action;
+            action->retain();
+            action->step(dt);
+            // The step may have removed the action (or everything on the target).
+            if (record->actions[i].action == action && action->isDone()) {
+                removeEntry(*record, i);
+            }
+            action->release();
+            if (record->dead || record->paused) break;
+        }
+    }
+    updating_ = false;
+    for (TargetActions* record : targets_) {
+        std::erase_if(record->actions, [](const Entry& e) { return e.action == nullptr; });
+        for (Entry& e : record->actions) e.fresh = false;
+    }
+    purgeDead();
+}
+
+}  // namespace eng

@@ -1,0 +1,104 @@
+#include "Options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool parseLong(const char* text, long min, long max, long& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (errno || *end || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+bool parseDouble(const char* text, double min, double max, double& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    if (errno || *end || !(v >= min && v <= max)) return false;
+    out = v;
+    return true;
+}
+
+bool parseSize(const char* text, int& w, int& h) {
+    if (!text) return false;
+    const char* x = std::strchr(text, 'x');
+    if (!x) return false;
+    long lw = 0, lh = 0;
+    std::string first(text, x);
+    if (!parseLong(first.c_str(), 16, 16384, lw) || !parseLong(x + 1, 16, 16384, lh)) return false;
+    w = static_cast<int>(lw);
+    h = static_cast<int>(lh);
+    return true;
+}
+
+}  // namespace
+
+const char* optionsHelp() {
+    return "Usage: pawtumble [options]\n"
+           "  --headless           no window; off-screen drawing only when needed\n"
+           "  --frames N           run N frames, then quit\n"
+           "  --dt SECONDS         fixed time step (default 1/60 when headless)\n"
+           "  --size WxH           emulated screen in pixels (default 640x1136)\n"
+           "  --render-every N     headless: draw every Nth frame\n"
+           "  --screenshot PATH    write the last frame drawn as PNG on exit\n"
+           "  --writable-dir DIR   where progress and settings are kept\n"
+           "  --seed N             seed the random generator once at start\n"
+           "  --lang en|zh         the device language\n"
+           "  --resources DIR      folder that holds the game's data files\n"
+           "  --help               this text\n";
+}
+
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        long n = 0;
+        if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--frames") {
+            if (!parseLong(value(), 0, 1L << 40, n)) return error = "--frames needs a count", std::nullopt;
+            o.frames = n;
+        } else if (arg == "--dt") {
+            if (!parseDouble(value(), 1e-4, 1.0, o.dt)) return error = "--dt needs seconds between 0.0001 and 1", std::nullopt;
+        } else if (arg == "--size") {
+            if (!parseSize(value(), o.width, o.height)) return error = "--size needs WxH, for example 1080x2340", std::nullopt;
+        } else if (arg == "--render-every") {
+            if (!parseLong(value(), 0, 1000000, n)) return error = "--render-every needs a count", std::nullopt;
+            o.renderEvery = static_cast<int>(n);
+        } else if (arg == "--screenshot") {
+            const char* v = value();
+            if (!v || !*v) return error = "--screenshot needs a path", std::nullopt;
+            o.screenshot = v;
+        } else if (arg == "--writable-dir") {
+            const char* v = value();
+            if (!v || !*v) return error = "--writable-dir needs a folder", std::nullopt;
+            o.writableDir = v;
+        } else if (arg == "--resources") {
+            const char* v = value();
+            if (!v || !*v) return error = "--resources needs a folder", std::nullopt;
+            o.resources = v;
+        } else if (arg == "--seed") {
+            if (!parseLong(value(), 0, 4294967295L, n)) return error = "--seed needs a number", std::nullopt;
+            o.seed = static_cast<unsigned>(n);
+        } else if (arg == "--lang") {
+            const char* v = value();
+            if (!v || (std::strcmp(v, "en") != 0 && std::strcmp(v, "zh") != 0))
+                return error = "--lang needs en or zh", std::nullopt;
+            o.lang = v;
+        } else {
+            error = "unknown option: " + arg;
+            return std::nullopt;
+        }
+    }
+    return o;
+}
