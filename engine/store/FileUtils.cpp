@@ -67,6 +67,7 @@ const std::string& FileUtils::writableDir() {
 
 void FileUtils::setWritableDir(const std::string& dir) {
     writable_ = withSlash(dir);
+    if (writable_.empty()) return;
     if (!makeDirs(writable_)) log("writable folder %s cannot be created", writable_.c_str());
 }
 

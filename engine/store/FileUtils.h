@@ -33,7 +33,9 @@ public:
 
     // The writable folder, with a trailing '/'. Created on first use.
     const std::string& writableDir();
+    // An empty text forgets the folder; the next writableDir() picks the default again.
     void setWritableDir(const std::string& dir);
+    bool hasWritableDir() const { return !writable_.empty(); }
     // $XDG_DATA_HOME/<gameId>/ or ~/.local/share/<gameId>/.
     static std::string defaultWritableDir(const std::string& gameId);
 

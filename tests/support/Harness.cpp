@@ -8,6 +8,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/notify/NotificationCenter.h"
 #include "engine/store/FileUtils.h"
+#include "engine/store/Settings.h"
 
 namespace test {
 
@@ -27,6 +28,9 @@ void EngineTest::SetUp() {
     savedSearchPaths_ = files.searchPaths();
     savedRoot_ = files.resourceRoot();
     files.setWritableDir(writableDir_);
+    eng::Settings::getInstance().resetForTests();
+    eng::NotificationCenter::getInstance().removeEverythingForTests();
+    eng::MissingAssets::reset();
     std::srand(1);
     director().setFrameSize(screen_);
     director().setDesignResolution(1536, 2048);
@@ -35,7 +39,10 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
     eng::Director::destroy();
     eng::AutoreleasePool::drain();
+    eng::NotificationCenter::getInstance().removeEverythingForTests();
+    eng::Settings::getInstance().resetForTests();
     auto& files = eng::FileUtils::instance();
+    files.setWritableDir("");
     files.setSearchPaths(savedSearchPaths_);
     files.setResourceRoot(savedRoot_);
     std::error_code ignored;
