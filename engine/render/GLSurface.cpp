@@ -1,0 +1,101 @@
+#include "engine/render/GLSurface.h"
+
+#include <SDL2/SDL.h>
+
+#include "engine/base/Log.h"
+#include "engine/render/GL.h"
+
+namespace eng {
+
+namespace {
+
+void requestAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+}  // namespace
+
+std::unique_ptr<GLSurface> GLSurface::create(const Settings& settings) {
+    if (settings.headless && !SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log("surface: no video: %s", SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<GLSurface> surface(new GLSurface());
+    surface->headless_ = settings.headless;
+    requestAttributes();
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (settings.headless) {
+        flags |= SDL_WINDOW_HIDDEN;
+    } else {
+        flags |= SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    }
+    surface->window_ =
+        SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         settings.width, settings.height, flags);
+    if (!surface->window_) {
+        log("surface: no window: %s", SDL_GetError());
+        return nullptr;
+    }
+    surface->context_ = SDL_GL_CreateContext(surface->window_);
+    if (!surface->context_) {
+        log("surface: no GL ES 2 context: %s", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(surface->window_, surface->context_);
+    if (!settings.headless && settings.vsync) surface->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+    if (!surface->vsync_) SDL_GL_SetSwapInterval(0);
+    if (surface->getStencilBits() < 8)
+        log("surface: only %d stencil bits", surface->getStencilBits());
+    return surface;
+}
+
+GLSurface::~GLSurface() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+unsigned GLSurface::getWindowId() const {
+    return window_ ? SDL_GetWindowID(window_) : 0;
+}
+
+void GLSurface::getDrawableSize(int& width, int& height) const {
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+}
+
+void GLSurface::getWindowSize(int& width, int& height) const {
+    SDL_GetWindowSize(window_, &width, &height);
+}
+
+void GLSurface::setWindowSize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+}
+
+void GLSurface::makeCurrent() {
+    SDL_GL_MakeCurrent(window_, context_);
+}
+
+void GLSurface::swapBuffers() {
+    SDL_GL_SwapWindow(window_);
+}
+
+int GLSurface::getStencilBits() const {
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    return bits;
+}
+
+}  // namespace eng

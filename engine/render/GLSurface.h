@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/base/Math.h"
+
+struct SDL_Window;
+
+namespace eng {
+
+// A GL ES 2 context to draw in, made through SDL: a real window on a desktop, or, headless,
+// SDL's off-screen video driver (Mesa's EGL gives a full context with no display and no GPU).
+// The surface asks for 8-bit RGBA, 24-bit depth and 8-bit stencil.
+class GLSurface {
+public:
+    struct Settings {
+        std::string title = "Pawtumble";
+        int width = 640, height = 1136;  // window size in screen points
+        bool headless = false;
+        bool resizable = true;
+        bool vsync = true;
+    };
+
+    // Null (with a log line) when no context can be had.
+    static std::unique_ptr<GLSurface> create(const Settings& settings);
+    ~GLSurface();
+    GLSurface(const GLSurface&) = delete;
+    GLSurface& operator=(const GLSurface&) = delete;
+
+    SDL_Window* getWindow() const { return window_; }
+    unsigned getWindowId() const;
+    bool isHeadless() const { return headless_; }
+    // Whether swapping waits for the display (else the caller limits the frame rate).
+    bool hasVsync() const { return vsync_; }
+
+    // The drawable in pixels (larger than the window on high-density screens).
+    void getDrawableSize(int& width, int& height) const;
+    // The window in screen points, the unit of mouse positions.
+    void getWindowSize(int& width, int& height) const;
+    void setWindowSize(int width, int height);
+    void makeCurrent();
+    void swapBuffers();
+
+    // Stencil and depth bits the context really has.
+    int getStencilBits() const;
+
+private:
+    GLSurface() = default;
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool headless_ = false;
+    bool vsync_ = false;
+};
+
+}  // namespace eng

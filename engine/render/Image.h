@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Math.h"
+
+namespace eng {
+
+// RGBA pixels, 8 bits a channel, rows from top to bottom. Whether the colour is
+// premultiplied by alpha is the owner's business (textures keep theirs premultiplied).
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // width * height * 4 bytes
+
+    Image() = default;
+    Image(int w, int h, Color4B fill = {0, 0, 0, 0});
+
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    Color4B pixelAt(int x, int y) const;
+    void setPixel(int x, int y, Color4B color);
+    // Turns the rows upside down (GL reads the frame from the bottom row up).
+    void flipVertically();
+    void premultiplyAlpha();
+    void unpremultiplyAlpha();
+};
+
+// PNG through libpng. Decoding gives straight (not premultiplied) alpha.
+std::optional<Image> decodePng(const std::string& bytes);
+std::optional<Image> readPng(const std::string& path);
+std::optional<std::string> encodePng(const Image& image);
+// Writes atomically; false (and a log line) on failure.
+bool writePng(const Image& image, const std::string& path);
+
+}  // namespace eng

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/Math.h"
+#include "engine/base/Ref.h"
+#include "engine/render/Image.h"
+
+namespace eng {
+
+class Node;
+class Texture;
+
+// How a drawn colour meets what is already in the frame. Textures and vertex colours are
+// premultiplied by alpha, so the normal blend is (1, 1 - source alpha).
+struct BlendFunc {
+    unsigned src = 1;       // GL_ONE
+    unsigned dst = 0x0303;  // GL_ONE_MINUS_SRC_ALPHA
+
+    static constexpr BlendFunc normal() { return {1, 0x0303}; }
+    // Light adds up (sparks, glows).
+    static constexpr BlendFunc additive() { return {1, 1}; }
+    constexpr bool operator==(const BlendFunc&) const = default;
+};
+
+// One corner as the GPU sees it: a point in window design units, a texture coordinate and
+// a premultiplied colour.
+struct Vertex {
+    Vec2 position;
+    Vec2 texCoord;
+    Color4B color;
+};
+
+// A tint and an opacity in the premultiplied form vertices carry.
+Color4B premultipliedColor(const Color3B& color, uint8_t opacity);
+Color4B premultipliedColor(const Color4B& color);
+
+// A rectangle of node space carried into window space, corners in quad order.
+void setQuadPositions(Vertex (&quad)[4], const AffineTransform& toWorld, const Rect& local);
+// Texture coordinates: (u0, v0) at the top-left corner, (u1, v1) at the bottom-right.
+void setQuadTexCoords(Vertex (&quad)[4], float u0, float v0, float u1, float v1);
+void setQuadColor(Vertex (&quad)[4], Color4B premultiplied);
+
+// Draws the scene graph with OpenGL ES 2.0. Nodes hand over geometry in window design units;
+// consecutive pieces that share texture, blend mode and clipping state go out in one draw
+// call. Needs a current GL ES 2 context for its whole life.
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Frame size in pixels and the design size shown in it (height fixed: the design height
+    // fills the frame height; the design width may run past the right edge by less than one
+    // unit).
+    void beginFrame(int framePixelsWide, int framePixelsHigh, const Size& designSize);
+    void clear(const Color4F& color);
+    // Visits a scene (or any node) as the root of the window.
+    void drawScene(Node* root);
+    void endFrame();
+    // Sends out what is queued (state changes do this by themselves).
+    void flush();
+
+    // --- geometry --------------------------------------------------------------------------
+    // Corners in the order bottom-left, bottom-right, top-left, top-right.
+    void drawQuad(Texture* texture, const Vertex (&corners)[4], BlendFunc blend);
+    // Triangles given by indices into `vertices`.
+    void drawTriangles(Texture* texture, const Vertex* vertices, size_t vertexCount,
+                       const uint16_t* indices, size_t indexCount, BlendFunc blend);
+    // A 1x1 white texture for solid colours; shares batches with other solid drawing.
+    Texture* getWhiteTexture() const { return white_.get(); }
+
+    // --- clipping --------------------------------------------------------------------------
+    // Scissor in window design units. Clip rectangles do not nest: the last one set wins and
+    // disabling switches clipping off altogether.
+    void enableScissor(const Rect& windowRect);
+    void disableScissor();
+    bool isScissorEnabled() const { return scissorOn_; }
+
+    // Stencil clipping, nestable up to 8 deep: draw the stencil between beginStencil and
+    // beginStencilContent; what is drawn until endStencil shows only where the stencil was
+    // drawn (inverted: only where it was not). With an alpha threshold below 1, stencil
+    // pixels at or below that alpha do not count.
+    bool beginStencil(bool inverted, float alphaThreshold);
+    void beginStencilContent();
+    void endStencil();
+    int getStencilDepth() const { return static_cast<int>(stencilLayers_.size()); }
+
+    // --- measuring -------------------------------------------------------------------------
+    // Draw calls (and quads-worth of triangles) sent so far in this frame, and in the last
+    // finished frame.
+    unsigned getDrawCalls() const { return drawCalls_; }
+    unsigned getLastFrameDrawCalls() const { return lastDrawCalls_; }
+    unsigned getLastFrameTriangles() const { return lastTriangles_; }
+    uint64_t getFramesDrawn() const { return framesDrawn_; }
+
+    // The frame as drawn so far (flushes first), top row first, straight alpha.
+    Image readPixels();
+
+    // Pixels per design unit in the current frame.
+    float getPixelsPerUnit() const { return pixelsPerUnit_; }
+
+private:
+    struct Program {
+        unsigned id = 0;
+        int scaleLocation = -1, textureLocation = -1, thresholdLocation = -1;
+    };
+    struct StencilLayer {
+        unsigned bit;
+        bool inverted;
+    };
+
+    Program buildProgram(const char* fragmentSource);
+    void useState(Texture* texture, BlendFunc blend);
+    void applyStencilTest();
+    void setScissorBox(const Rect& windowRect);
+
+    Program plain_, alphaTest_;
+    unsigned vertexBuffer_ = 0, indexBuffer_ = 0;
+    RefPtr<Texture> white_;
+
+    std::vector<Vertex> vertices_;
+    std::vector<uint16_t> indices_;
+    unsigned batchTexture_ = 0;
+    BlendFunc batchBlend_;
+    bool batchAlphaTest_ = false;
+    const Program* currentProgram_ = nullptr;
+
+    int frameWide_ = 0, frameHigh_ = 0;
+    float pixelsPerUnit_ = 1;
+    bool scissorOn_ = false;
+    Rect scissorRect_;
+    std::vector<StencilLayer> stencilLayers_;
+    bool drawingStencil_ = false;
+    float alphaThreshold_ = 1;
+
+    unsigned drawCalls_ = 0, triangles_ = 0;
+    unsigned lastDrawCalls_ = 0, lastTriangles_ = 0;
+    uint64_t framesDrawn_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,53 @@
+#include "RenderFixture.h"
+
+#include <cstdlib>
+
+namespace test {
+
+void RenderTest::SetUp() {
+    EngineTest::SetUp();
+    eng::GLSurface::Settings settings;
+    settings.headless = true;
+    settings.width = static_cast<int>(pixels_.width);
+    settings.height = static_cast<int>(pixels_.height);
+    surface_ = eng::GLSurface::create(settings);
+    ASSERT_TRUE(surface_) << "no headless GL ES 2 context (SDL offscreen driver with Mesa EGL)";
+    renderer_ = std::make_unique<eng::Renderer>();
+}
+
+void RenderTest::TearDown() {
+    EngineTest::TearDown();  // nodes go first, while their textures can still be freed
+    renderer_.reset();
+    surface_.reset();
+}
+
+eng::Image RenderTest::frame(eng::Color4F background) {
+    int w = 0, h = 0;
+    surface_->getDrawableSize(w, h);
+    renderer_->beginFrame(w, h, winSize());
+    renderer_->clear(background);
+    renderer_->drawScene(director().getRunningScene());
+    renderer_->endFrame();
+    return renderer_->readPixels();
+}
+
+eng::Color4B RenderTest::pixelAtDesign(const eng::Image& image, eng::Vec2 at) const {
+    float s = image.height / 2048.0f;
+    int x = static_cast<int>(at.x * s);
+    int y = image.height - 1 - static_cast<int>(at.y * s);
+    return image.pixelAt(x, y);
+}
+
+::testing::AssertionResult colorNear(eng::Color4B actual, eng::Color4B expected, int tolerance) {
+    auto off = [&](int a, int b) { return std::abs(a - b) > tolerance; };
+    if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b) ||
+        off(actual.a, expected.a)) {
+        return ::testing::AssertionFailure()
+               << "colour (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
+               << ", " << int(actual.a) << "), expected (" << int(expected.r) << ", "
+               << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a) << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace test
