@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -25,6 +26,7 @@ public:
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
     Node* getOwner() const { return owner_; }
+    bool isRegistered() const { return registered_; }
 
 protected:
     EventListener() = default;
@@ -36,12 +38,19 @@ private:
     bool paused_ = false;
     Node* owner_ = nullptr;  // not retained; the owner removes its listeners when it goes
     int fixedPriority_ = 0;
-    uint64_t order_ = 0;
+    uint64_t order_ = 0;  // arrival; 0 while not registered
+    // Touches whose began this listener took: only they bring it moved/ended/cancelled.
+    // Not retained; the dispatcher drops a touch from every list when the touch ends.
+    std::vector<Touch*> followed_;
+
+    bool isFollowing(const Touch* touch) const;
+    void follow(Touch* touch);
+    void unfollow(const Touch* touch);
 };
 
 // Touches one at a time. Began must answer true to claim the touch; only a claimed touch
-// brings moved/ended/cancelled. A swallowing listener keeps claimed touches from every
-// listener after it.
+// brings moved/ended/cancelled. A swallowing listener keeps the touches it claims from
+// every listener after it.
 class TouchOneByOneListener : public EventListener {
 public:
     static TouchOneByOneListener* create();
@@ -56,12 +65,11 @@ public:
 
 private:
     TouchOneByOneListener() = default;
-    friend class EventDispatcher;
     bool swallow_ = false;
-    std::vector<Touch*> claimed_;  // not retained; cleared when the touch ends
 };
 
-// Every changed touch of an event at once (the touches no swallowing listener took).
+// Every changed touch of an event at once: began with the touches no swallowing listener
+// before it took, and later phases with those of them that changed.
 class TouchAllAtOnceListener : public EventListener {
 public:
     static TouchAllAtOnceListener* create();
@@ -76,6 +84,8 @@ private:
     TouchAllAtOnceListener() = default;
 };
 
+// Keys go to every keyboard listener in priority order, unless one swallows them (a modal
+// dialog keeps the back key from the screen below it).
 class KeyboardListener : public EventListener {
 public:
     static KeyboardListener* create();
@@ -83,14 +93,18 @@ public:
     std::function<void(int keyCode)> onKeyPressed;
     std::function<void(int keyCode)> onKeyReleased;
 
+    void setSwallowKeys(bool swallow) { swallow_ = swallow; }
+    bool isSwallowKeys() const { return swallow_; }
+
 private:
     KeyboardListener() = default;
+    bool swallow_ = false;
 };
 
 // Delivers input to listeners in priority order: fixed priorities below zero first (lowest
-// first), then listeners tied to nodes, the node drawn on top first, then fixed priorities
-// above zero. Listeners added during a delivery hear from the next event on; removed ones
-// are not called again.
+// first), then listeners tied to nodes of the running scene, the node drawn on top first,
+// then fixed priorities above zero. Listeners added during a delivery hear from the next
+// event on; removed ones are not called again.
 class EventDispatcher {
 public:
     EventDispatcher() = default;
@@ -98,7 +112,7 @@ public:
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
 
-    // Retains the listener until it is removed.
+    // Retains the listener until it is removed. A listener is registered once.
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* owner);
     // priority must not be 0 (that band belongs to the scene graph).
     void addEventListenerWithFixedPriority(EventListener* listener, int priority);
@@ -107,9 +121,12 @@ public:
     void pauseEventListenersForTarget(Node* owner);
     void resumeEventListenersForTarget(Node* owner);
     void removeAllEventListeners();
+    size_t getListenerCount() const { return listeners_.size(); }
 
-    // While disabled (during scene transitions) no input is delivered.
-    void setEnabled(bool enabled) { enabled_ = enabled; }
+    // While disabled (during scene transitions) no input is delivered. Disabling cancels the
+    // touches listeners are following, so nobody waits for an end that will not come;
+    // fingers that go down while disabled are tracked but never delivered.
+    void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
 
     // Input from the platform layer, in window coordinates (design units). Ids are the
@@ -118,7 +135,9 @@ public:
     void touchMove(int id, const Vec2& location);
     void touchUp(int id, const Vec2& location);
     void touchCancel(int id);
-    // Several fingers that changed in one platform event.
+    // Several fingers that changed in one platform event. The caller owns these touches
+    // and passes the same objects through every phase of a finger; they are not part of
+    // the per-id tracking above.
     void dispatchTouches(TouchPhase phase, const std::vector<Touch*>& touches);
     void keyPressed(int keyCode);
     void keyReleased(int keyCode);
@@ -126,12 +145,29 @@ public:
     size_t getActiveTouchCount() const { return activeTouches_.size(); }
 
 private:
-    struct Impl;
-    std::vector<EventListener*> listeners_;
-    std::vector<Touch*> activeTouches_;  // retained
+    struct Entry {
+        RefPtr<EventListener> listener;
+        uint64_t order;  // the registration it was taken from
+    };
+
+    void addListener(EventListener* listener, Node* owner, int fixedPriority);
+    void detach(EventListener* listener);
+    std::vector<Entry> listenersInPriorityOrder() const;
+    bool canHear(const Entry& entry) const;
+
+    void dispatchBegan(const std::vector<Entry>& order, const std::vector<Touch*>& touches);
+    void dispatchFollowed(const std::vector<Entry>& order, TouchPhase phase,
+                          const std::vector<Touch*>& touches);
+    void forgetTouches(const std::vector<Touch*>& touches);
+    void cancelFollowedTouches();
+    void dispatchKey(bool pressed, int keyCode);
+
+    Touch* findActiveTouch(int id) const;
+    RefPtr<Touch> takeActiveTouch(int id);
+
+    std::vector<EventListener*> listeners_;  // retained
+    std::vector<RefPtr<Touch>> activeTouches_;
     bool enabled_ = true;
-    int dispatching_ = 0;
-    bool needsCleanup_ = false;
     uint64_t order_ = 0;
 };
 
