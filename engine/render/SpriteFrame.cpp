@@ -1,0 +1,20 @@
+#include "engine/render/SpriteFrame.h"
+
+namespace eng {
+
+SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect) {
+    return create(texture, rect, false, {}, rect.size);
+}
+
+SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect, bool rotated,
+                                 const Vec2& offset, const Size& originalSize) {
+    auto* frame = new SpriteFrame();
+    frame->texture_ = texture;
+    frame->rect_ = rect;
+    frame->rotated_ = rotated;
+    frame->offset_ = offset;
+    frame->originalSize_ = originalSize;
+    return autoreleased(frame);
+}
+
+}  // namespace eng

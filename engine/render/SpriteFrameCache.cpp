@@ -1,0 +1,136 @@
+#include "engine/render/SpriteFrameCache.h"
+
+#include <sstream>
+
+#include "engine/base/Log.h"
+#include "engine/render/TextureCache.h"
+#include "engine/store/FileUtils.h"
+
+namespace eng {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string defaultPictureFor(const std::string& sheetPath) {
+    const std::string suffix = ".plist";
+    if (sheetPath.size() > suffix.size() &&
+        sheetPath.compare(sheetPath.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        return sheetPath.substr(0, sheetPath.size() - suffix.size()) + ".png";
+    }
+    return sheetPath + ".png";
+}
+
+// The "picture" line, if the text has one.
+std::string pictureNamed(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string keyword, name;
+        if (words >> keyword >> name && keyword == "picture") return name;
+    }
+    return {};
+}
+
+}  // namespace
+
+SpriteFrameCache& SpriteFrameCache::getInstance() {
+    static SpriteFrameCache* cache = new SpriteFrameCache();  // lives to the end of the process
+    return *cache;
+}
+
+bool SpriteFrameCache::isSheetLoaded(const std::string& sheetName) const {
+    return framesBySheet_.count(sheetName) > 0;
+}
+
+bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheetName) {
+    if (isSheetLoaded(sheetName)) return true;
+    std::string sheetPath = FileUtils::instance().fullPathFor(sheetName);
+    auto text = sheetPath.empty() ? std::nullopt : FileUtils::readFile(sheetPath);
+    if (!text) {
+        MissingAssets::report("file", sheetName);
+        return false;
+    }
+    std::string picture = pictureNamed(*text);
+    std::string picturePath =
+        picture.empty() ? defaultPictureFor(sheetPath) : folderOf(sheetPath) + picture;
+    Texture* texture = TextureCache::getInstance().addImage(picturePath);
+    if (!texture) return false;
+    return addSpriteFramesWithText(*text, texture, sheetName) > 0;
+}
+
+size_t SpriteFrameCache::addSpriteFramesWithText(const std::string& text, Texture* texture,
+                                                 const std::string& sheetName) {
+    std::istringstream lines(text);
+    std::string line;
+    size_t added = 0;
+    int lineNumber = 0;
+    std::vector<std::string>& names = framesBySheet_[sheetName];
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        std::istringstream words(line);
+        std::string keyword;
+        if (!(words >> keyword) || keyword[0] == '#' || keyword == "picture") continue;
+        std::string name;
+        float x = 0, y = 0, w = 0, h = 0;
+        if (keyword != "frame" || !(words >> name >> x >> y >> w >> h) || w < 0 || h < 0) {
+            log("sheet %s line %d: not a frame entry", sheetName.c_str(), lineNumber);
+            continue;
+        }
+        int rotated = 0;
+        Vec2 offset;
+        Size original{w, h};
+        if (words >> rotated) {
+            if (!(words >> offset.x >> offset.y >> original.width >> original.height)) {
+                offset = {};
+                original = {w, h};
+            }
+        }
+        SpriteFrame* frame =
+            SpriteFrame::create(texture, {x, y, w, h}, rotated != 0, offset, original);
+        frames_[name] = {frame, sheetName};
+        names.push_back(name);
+        ++added;
+    }
+    if (names.empty()) framesBySheet_.erase(sheetName);
+    return added;
+}
+
+void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
+    if (!frame) return;
+    frames_[name] = {frame, std::string()};
+}
+
+void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& sheetName) {
+    auto sheet = framesBySheet_.find(sheetName);
+    if (sheet == framesBySheet_.end()) return;
+    for (const std::string& name : sheet->second) {
+        auto it = frames_.find(name);
+        if (it != frames_.end() && it->second.sheet == sheetName) frames_.erase(it);
+    }
+    framesBySheet_.erase(sheet);
+}
+
+void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
+    frames_.erase(name);
+}
+
+void SpriteFrameCache::removeAll() {
+    frames_.clear();
+    framesBySheet_.clear();
+}
+
+SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
+    auto it = frames_.find(name);
+    if (it == frames_.end()) {
+        MissingAssets::report("frame", name);
+        return nullptr;
+    }
+    return it->second.frame.get();
+}
+
+}  // namespace eng

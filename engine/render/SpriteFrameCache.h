@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/render/SpriteFrame.h"
+
+namespace eng {
+
+// Named frames from sprite sheets.
+//
+// A sheet is a text file (the game names them like "ingame/sprite.pv.plist") beside its
+// picture. One entry per line, '#' starts a comment:
+//
+//   picture sprite.pv.png
+//   frame ingame_btn_play.png 10 12 200 96
+//   frame cat_head.png 220 12 80 90 1 -2 3 96 100
+//
+// `picture` names the PNG, relative to the sheet's folder (without it: the sheet's name
+// with ".plist" replaced by ".png"). A frame line gives name, x, y, width, height in the
+// picture's pixels (y down, the frame's size as shown) and optionally: rotated (0 or 1, a
+// quarter turn clockwise in the picture), offset x and y, original width and height (see
+// SpriteFrame). Frame names have no spaces. A later frame of the same name replaces an
+// earlier one.
+class SpriteFrameCache {
+public:
+    static SpriteFrameCache& getInstance();
+
+    // Loads a sheet found along the search path; loading a loaded sheet again does nothing.
+    // A missing sheet or picture is reported as missing ("file", "texture"). False when
+    // nothing was added.
+    bool addSpriteFramesWithFile(const std::string& sheetName);
+    // Parses sheet text; frames cut from `texture`. Returns the number of frames added.
+    size_t addSpriteFramesWithText(const std::string& text, Texture* texture,
+                                   const std::string& sheetName);
+    void addSpriteFrame(SpriteFrame* frame, const std::string& name);
+
+    // Drops the frames that came from that sheet (ones replaced since stay).
+    void removeSpriteFramesFromFile(const std::string& sheetName);
+    void removeSpriteFrameByName(const std::string& name);
+    void removeAll();
+    bool isSheetLoaded(const std::string& sheetName) const;
+
+    // Null when absent; the look-up counts as a missing asset ("frame").
+    SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+    // The quiet question: no missing-asset report.
+    bool hasSpriteFrame(const std::string& name) const { return frames_.count(name) > 0; }
+    size_t getFrameCount() const { return frames_.size(); }
+
+private:
+    SpriteFrameCache() = default;
+
+    struct Entry {
+        RefPtr<SpriteFrame> frame;
+        std::string sheet;
+    };
+    std::unordered_map<std::string, Entry> frames_;
+    std::unordered_map<std::string, std::vector<std::string>> framesBySheet_;
+};
+
+}  // namespace eng
