@@ -18,6 +18,7 @@ class Action : public Ref {
 public:
     static constexpr int kInvalidTag = -1;
 
+    // A fresh copy that has not started (the tag stays with the original).
     virtual Action* clone() const = 0;
     // The opposite motion; null when an action has no meaningful reverse.
     virtual Action* reverse() const { return nullptr; }
@@ -66,7 +67,7 @@ public:
     double getElapsed() const { return elapsed_; }
 
 protected:
-    explicit ActionInterval(float duration = 0) { duration_ = duration; }
+    explicit ActionInterval(float duration = 0) { duration_ = duration > 0 ? duration : 0; }
     double elapsed_ = 0;
 };
 

@@ -132,8 +132,16 @@ bool Spawn::init(const std::vector<FiniteTimeAction*>& actions) {
 Spawn* Spawn::clone() const { return create(cloneAll(actions_)); }
 
 Spawn* Spawn::reverse() const {
-    auto reversed = reverseAll(actions_);
-    return reversed.empty() ? nullptr : create(reversed);
+    // Played backwards, a shorter action ends together with the spawn instead of starting
+    // with it, so it waits for the difference first.
+    std::vector<FiniteTimeAction*> reversed;
+    for (const auto& a : actions_) {
+        auto* back = dynamic_cast<FiniteTimeAction*>(a->reverse());
+        if (!back) return nullptr;
+        float wait = duration_ - a->getDuration();
+        reversed.push_back(wait > 0 ? Sequence::create({DelayTime::create(wait), back}) : back);
+    }
+    return create(reversed);
 }
 
 void Spawn::startWithTarget(Node* target) {
@@ -156,8 +164,11 @@ void Spawn::update(float t) {
         FiniteTimeAction* a = actions_[i];
         double d = a->getDuration();
         if (t >= 1.0f || d <= 0 || now + kTimeEpsilon >= d) {
-            finished_[i] = true;
+            // Marked finished only after its last update: if that update stops us (a removal
+            // inside), our stop must still reach this action so it ends where it is.
             a->update(1.0f);
+            if (!target_) break;
+            finished_[i] = true;
             a->stop();
         } else {
             a->update(static_cast<float>(now / d));
@@ -173,7 +184,6 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     r->inner_ = action;
     r->times_ = std::max(1u, times);
     r->duration_ = action->getDuration() * static_cast<float>(r->times_);
-    r->innerIsInstant_ = dynamic_cast<ActionInstant*>(action) != nullptr;
     return autoreleased(r);
 }
 
@@ -206,7 +216,8 @@ void Repeat::update(float t) {
         inner_->update(1.0f);
         inner_->stop();
         ++completed_;
-        if (completed_ < times_) inner_->startWithTarget(target);
+        // The last step of a round may have stopped us (a call that stops the node's actions).
+        if (completed_ < times_ && target_ == target) inner_->startWithTarget(target);
     }
     if (completed_ < times_ && target_ == target && each > 0) {
         inner_->update(static_cast<float>((now - completed_ * each) / each));
@@ -243,13 +254,15 @@ void RepeatForever::step(float dt) {
     RefPtr<RepeatForever> keep(this);
     Node* target = target_;
     inner_->step(dt);
-    // Carry the overshoot into the next round so the loop keeps its rhythm.
+    // Carry the overshoot into the next round so the loop keeps its rhythm. The carry may be
+    // a hair below zero (the done test forgives rounding); dropping it would make the loop
+    // run ahead a little every round.
     for (int rounds = 0; rounds < 256 && target_ == target && inner_->isDone(); ++rounds) {
         double over = inner_->getElapsed() - inner_->getDuration();
         inner_->stop();
         inner_->startWithTarget(target);
         if (inner_->getDuration() <= 0) break;
-        inner_->step(static_cast<float>(std::max(0.0, over)));
+        inner_->step(static_cast<float>(over));
     }
 }
 

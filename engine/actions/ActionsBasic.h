@@ -70,7 +70,6 @@ private:
     RefPtr<FiniteTimeAction> inner_;
     unsigned times_ = 1;
     unsigned completed_ = 0;
-    bool innerIsInstant_ = false;
 };
 
 // Runs an interval action again and again until stopped; never done.
