@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace test {
 
@@ -28,7 +29,15 @@ eng::Image RenderTest::frame(eng::Color4F background) {
     renderer_->clear(background);
     renderer_->drawScene(director().getRunningScene());
     renderer_->endFrame();
-    return renderer_->readPixels();
+    eng::Image image = renderer_->readPixels();
+    // PAW_RENDER_DUMP=folder keeps every frame the render tests draw, for looking at them.
+    if (const char* dump = std::getenv("PAW_RENDER_DUMP")) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        static int counter = 0;
+        eng::writePng(image, std::string(dump) + "/" + info->test_suite_name() + "." +
+                                 info->name() + "." + std::to_string(++counter) + ".png");
+    }
+    return image;
 }
 
 eng::Color4B RenderTest::pixelAtDesign(const eng::Image& image, eng::Vec2 at) const {
