@@ -1,0 +1,205 @@
+#include "persistence/ValueSystem.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "core/BuildSettings.h"
+#include "engine/base/Log.h"
+#include "engine/crypto/Crypto.h"
+#include "engine/notify/NotificationCenter.h"
+#include "engine/store/FileUtils.h"
+#include "persistence/BufferTevro.h"
+#include "persistence/Utility.h"
+
+namespace {
+constexpr int kFirstUnlockedIds[] = {5, 10, 6, 2, 4, 7, 256, 257};
+
+// The check copy multiplies by an odd constant and rotates the bits, both invertible in 32
+// bits, and both keep 0 as 0 so that a block of zeros stays a block of zeros.
+constexpr uint32_t kCheckFactor = 0x2F6B1D35u;
+constexpr int kCheckRotation = 11;
+
+constexpr uint32_t inverseOf(uint32_t odd) {
+    uint32_t inverse = odd;  // right in the lowest 3 bits; each step doubles that
+    for (int i = 0; i < 5; ++i)
+        inverse *= 2u - odd * inverse;
+    return inverse;
+}
+constexpr uint32_t kCheckFactorInverse = inverseOf(kCheckFactor);
+static_assert(kCheckFactor * kCheckFactorInverse == 1u);
+
+constexpr uint32_t rotateLeft(uint32_t bits, int by) {
+    return (bits << by) | (bits >> (32 - by));
+}
+
+// The date-time text, or nothing: a damaged file must not hand the wheel a screenful of noise.
+bool looksLikeDateTime(const std::string& text) {
+    static constexpr char kShape[] = "0000-00-00 00:00:00";
+    if (text.size() != sizeof kShape - 1) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return false;
+    }
+    return true;
+}
+
+void readBlock(BufferTevro& buffer, std::array<int32_t, ValueSystem::kSlotCount>& block) {
+    for (int32_t& slot : block)
+        slot = buffer.ReadInt();
+}
+
+void writeBlock(BufferTevro& buffer, const std::array<int32_t, ValueSystem::kSlotCount>& block) {
+    for (int32_t slot : block)
+        buffer.WriteInt(slot);
+}
+}  // namespace
+
+ValueSystem* ValueSystem::GetInstance() {
+    static ValueSystem instance;
+    return &instance;
+}
+
+ValueSystem::ValueSystem()
+    : cipher_(std::make_unique<eng::crypto::Aes128Ecb>(
+          std::string(build::kStoreKeyText, eng::crypto::kAesKeySize))) {}
+
+ValueSystem::~ValueSystem() = default;
+
+std::string ValueSystem::filePath() const {
+    return eng::FileUtils::instance().writableDir() + kFileName;
+}
+
+int32_t ValueSystem::toCheckCopy(int32_t value) {
+    return static_cast<int32_t>(
+        rotateLeft(static_cast<uint32_t>(value) * kCheckFactor, kCheckRotation));
+}
+
+int32_t ValueSystem::fromCheckCopy(int32_t check) {
+    const uint32_t unrotated = rotateLeft(static_cast<uint32_t>(check), 32 - kCheckRotation);
+    return static_cast<int32_t>(unrotated * kCheckFactorInverse);
+}
+
+bool ValueSystem::getOriginAndVerifyData(int id, int& originSlot, int& verifySlot) {
+    originSlot = -1;
+    if (id == kCredits) originSlot = 1;
+    if (id >= 2 && id <= 11) originSlot = id;
+    if (id >= 12 && id <= 14) originSlot = id + 15;     // 27..29
+    if (id >= 256 && id <= 267) originSlot = id - 244;  // roles 12..21, chosen roles 22, 23
+    if (id == kWheelPrizes || id == 269) originSlot = id - 243;  // 25, 26
+    verifySlot = originSlot;
+    return originSlot >= 0;
+}
+
+int ValueSystem::getSecureData(int id) {
+    int origin = 0;
+    int verify = 0;
+    if (!getOriginAndVerifyData(id, origin, verify)) return 0;
+    int32_t& value = originData[static_cast<size_t>(origin)];
+    const int32_t check = verifyData[static_cast<size_t>(verify)];
+    if (value != 0 && toCheckCopy(value) != check) value = fromCheckCopy(check);
+    return value;
+}
+
+void ValueSystem::storeValue(int id, int value) {
+    int origin = 0;
+    int verify = 0;
+    if (!getOriginAndVerifyData(id, origin, verify)) {
+        eng::log("ValueSystem: no value has the id %d", id);
+        return;
+    }
+    originData[static_cast<size_t>(origin)] = value;
+    verifyData[static_cast<size_t>(verify)] = toCheckCopy(value);
+}
+
+void ValueSystem::setSecureData(int id, int value) {
+    storeValue(id, value);
+    write();
+    if (id == kCredits) eng::NotificationCenter::getInstance().post("Notification_Credit");
+}
+
+bool ValueSystem::isUnlock(int id) {
+    return getSecureData(id) == kUnlocked;
+}
+
+void ValueSystem::unlock(int id) {
+    setSecureData(id, kUnlocked);
+}
+
+std::string ValueSystem::getSecureDataText(int id) {
+    return std::to_string(getSecureData(id));
+}
+
+void ValueSystem::clearData() {
+    originData.fill(0);
+    verifyData.fill(0);
+    progressData.fill(0);
+}
+
+std::string ValueSystem::buildImage(const std::string& deviceId) const {
+    BufferTevro buffer;
+    buffer.WriteString(deviceId);
+    writeBlock(buffer, originData);
+    writeBlock(buffer, verifyData);
+    buffer.WriteData(progressData.data(), kProgressSize);
+    buffer.WriteString(rollOverTime);
+    std::string image(buffer.GetDataPtr(), buffer.GetDataPtr() + buffer.GetDataLen());
+    const size_t blocks = eng::crypto::kAesBlockSize;
+    image.resize(std::max<size_t>(kFileSize, (image.size() + blocks - 1) / blocks * blocks), '\0');
+    return image;
+}
+
+void ValueSystem::write() {
+    std::string image = buildImage(Utility::getDeviceId());
+    auto* bytes = reinterpret_cast<uint8_t*>(image.data());
+    if (!cipher_->encrypt(bytes, image.size(), bytes)) {
+        eng::log("ValueSystem: progress cannot be encrypted; not written");
+        return;
+    }
+    // A failed write leaves the old file as it was; the next change tries again.
+    eng::FileUtils::writeFileAtomic(filePath(), image);
+}
+
+void ValueSystem::grantFirstRunDefaults() {
+    // All in memory first and then one write: a crash half way through the grants must not
+    // leave a file that says "granted" while the first games are still locked.
+    progressData[0] = 1;
+    storeValue(kCredits, kFirstCredits);
+    for (int id : kFirstUnlockedIds)
+        storeValue(id, kUnlocked);
+}
+
+void ValueSystem::read() {
+    const std::string path = filePath();
+    std::optional<std::string> contents = eng::FileUtils::readFile(path);
+    if (!contents && eng::FileUtils::fileExists(path)) {
+        eng::log("ValueSystem: %s cannot be read; starting from the first-run state", path.c_str());
+    }
+    std::string image = contents.value_or("");
+    image.resize(image.size() / eng::crypto::kAesBlockSize * eng::crypto::kAesBlockSize);
+    auto* bytes = reinterpret_cast<uint8_t*>(image.data());
+    if (!cipher_->decrypt(bytes, image.size(), bytes)) image.clear();
+
+    clearData();
+    BufferTevro buffer;
+    buffer.SetData(image.data(), static_cast<int>(image.size()));
+    const std::string storedDeviceId = buffer.ReadString();
+    readBlock(buffer, originData);
+    readBlock(buffer, verifyData);
+    buffer.ReadData(progressData.data(), kProgressSize);
+    rollOverTime = buffer.ReadString();
+    if (!rollOverTime.empty() && !looksLikeDateTime(rollOverTime)) rollOverTime.clear();
+
+    bool changed = false;
+    if (storedDeviceId != Utility::getDeviceId()) {
+        clearData();
+        changed = true;
+    }
+    const bool firstRun = progressData[0] == 0;
+    if (firstRun) {
+        grantFirstRunDefaults();
+        changed = true;
+    }
+    if (changed) write();
+    if (firstRun) eng::NotificationCenter::getInstance().post("Notification_Credit");
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace eng::crypto {
+class Aes128Ecb;
+}
+
+// The player's lasting progress: credits, unlocked games and roles, the chosen roles, the lucky
+// wheel's counter and last prize time, and the AI challenges won.
+//
+// Everything lives in "advanceencrypt.data" in the writable folder: a 10240-byte image,
+// AES-128 (ECB) encrypted and bound to this device's id. A file from another device, or one
+// that does not decrypt to this device's id, is dropped and the first-run defaults are granted.
+// Each change is written at once, and always as a whole new file that replaces the old one, so
+// a crash or a full disk mid-write leaves the previous progress intact.
+//
+// Every value is kept twice, as itself and as a check copy; a read that finds them disagreeing
+// takes the value back from the check copy, undoing a value changed behind the store's back.
+class ValueSystem {
+public:
+    static constexpr const char* kFileName = "advanceencrypt.data";
+    static constexpr int kFileSize = 10240;
+    static constexpr int kSlotCount = 256;
+    static constexpr int kProgressSize = 1024;
+    static constexpr int kUnlocked = 4001;
+    static constexpr int kFirstCredits = 300;
+
+    // Ids.
+    static constexpr int kCredits = 0;
+    static constexpr int kFirstRole = 256;
+    static constexpr int kRoleOfPlayer1 = 266;
+    static constexpr int kRoleOfPlayer2 = 267;
+    static constexpr int kWheelPrizes = 268;
+
+    static ValueSystem* GetInstance();
+
+    // Loads the file; grants the first-run defaults when there is no progress yet.
+    void read();
+    // Writes the whole image; a failed write changes nothing on disk and the next one retries.
+    void write();
+
+    int getSecureData(int id);
+    // Stores and writes; the credits (id 0) also post "Notification_Credit".
+    void setSecureData(int id, int value);
+    bool isUnlock(int id);
+    void unlock(int id);
+    std::string getSecureDataText(int id);
+    // All three blocks to zero; rollOverTime stays.
+    void clearData();
+    // The two slots of a value id; false (and both -1) for an id the store does not know.
+    static bool getOriginAndVerifyData(int id, int& originSlot, int& verifySlot);
+
+    // The check copy and its inverse.
+    static int32_t toCheckCopy(int32_t value);
+    static int32_t fromCheckCopy(int32_t check);
+
+    // Byte 0: the first-run defaults were granted. Byte 1 + 16 * level + game: that AI
+    // challenge was won. Callers that change it call write().
+    std::array<uint8_t, kProgressSize> progressData{};
+    // The lucky wheel's last prize, "YYYY-MM-DD hh:mm:ss"; empty before the first one. Callers
+    // that change it call write().
+    std::string rollOverTime;
+    std::array<int32_t, kSlotCount> originData{};
+    std::array<int32_t, kSlotCount> verifyData{};
+
+    ValueSystem(const ValueSystem&) = delete;
+    ValueSystem& operator=(const ValueSystem&) = delete;
+
+private:
+    ValueSystem();
+    ~ValueSystem();
+
+    std::string filePath() const;
+    std::string buildImage(const std::string& deviceId) const;
+    // Stores both copies without writing.
+    void storeValue(int id, int value);
+    void grantFirstRunDefaults();
+
+    std::unique_ptr<eng::crypto::Aes128Ecb> cipher_;
+};
