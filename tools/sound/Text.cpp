@@ -15,7 +15,13 @@ std::vector<SourceLine> tokenise(const std::string& text) {
     int number = 0;
     while (std::getline(in, raw)) {
         ++number;
-        if (const auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        // A comment starts with a "#" at the start of a word, so sharps such as "f#4" stay.
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(raw[i - 1])))) {
+                raw.erase(i);
+                break;
+            }
+        }
         SourceLine line{number, {}};
         std::istringstream words(raw);
         for (std::string word; words >> word;)

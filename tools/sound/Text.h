@@ -19,8 +19,8 @@ struct SourceLine {
     std::vector<std::string> tokens;
 };
 
-// Splits text into lines of whitespace-separated tokens; "#" starts a comment, blank lines are
-// dropped.
+// Splits text into lines of whitespace-separated tokens; a "#" at the start of a word begins a
+// comment, blank lines are dropped.
 std::vector<SourceLine> tokenise(const std::string& text);
 
 // Reads a whole file; throws SourceError when it cannot.
