@@ -401,4 +401,8 @@ Image Renderer::readPixels() {
     return image;
 }
 
+bool writeScreenshot(Renderer& renderer, const std::string& path) {
+    return writePng(renderer.readPixels(), path);
+}
+
 }  // namespace eng

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/base/Math.h"
@@ -140,5 +141,8 @@ private:
     unsigned lastDrawCalls_ = 0, lastTriangles_ = 0;
     uint64_t framesDrawn_ = 0;
 };
+
+// Writes the frame drawn so far as a PNG file; false (and a log line) on failure.
+bool writeScreenshot(Renderer& renderer, const std::string& path);
 
 }  // namespace eng

@@ -52,6 +52,8 @@ const char* optionsHelp() {
            "  --seed N             seed the random generator once at start\n"
            "  --lang en|zh         the device language\n"
            "  --resources DIR      folder that holds the game's data files\n"
+           "  --zoom F             window: show the screen at this scale (default 0.7)\n"
+           "  --trace-input        log touches, keys and window changes as they arrive\n"
            "  --help               this text\n";
 }
 
@@ -66,14 +68,18 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--frames") {
-            if (!parseLong(value(), 0, 1L << 40, n)) return error = "--frames needs a count", std::nullopt;
+            if (!parseLong(value(), 0, 1L << 40, n))
+                return error = "--frames needs a count", std::nullopt;
             o.frames = n;
         } else if (arg == "--dt") {
-            if (!parseDouble(value(), 1e-4, 1.0, o.dt)) return error = "--dt needs seconds between 0.0001 and 1", std::nullopt;
+            if (!parseDouble(value(), 1e-4, 1.0, o.dt))
+                return error = "--dt needs seconds between 0.0001 and 1", std::nullopt;
         } else if (arg == "--size") {
-            if (!parseSize(value(), o.width, o.height)) return error = "--size needs WxH, for example 1080x2340", std::nullopt;
+            if (!parseSize(value(), o.width, o.height))
+                return error = "--size needs WxH, for example 1080x2340", std::nullopt;
         } else if (arg == "--render-every") {
-            if (!parseLong(value(), 0, 1000000, n)) return error = "--render-every needs a count", std::nullopt;
+            if (!parseLong(value(), 0, 1000000, n))
+                return error = "--render-every needs a count", std::nullopt;
             o.renderEvery = static_cast<int>(n);
         } else if (arg == "--screenshot") {
             const char* v = value();
@@ -88,8 +94,14 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!v || !*v) return error = "--resources needs a folder", std::nullopt;
             o.resources = v;
         } else if (arg == "--seed") {
-            if (!parseLong(value(), 0, 4294967295L, n)) return error = "--seed needs a number", std::nullopt;
+            if (!parseLong(value(), 0, 4294967295L, n))
+                return error = "--seed needs a number", std::nullopt;
             o.seed = static_cast<unsigned>(n);
+        } else if (arg == "--zoom") {
+            if (!parseDouble(value(), 0.1, 4.0, o.zoom))
+                return error = "--zoom needs a scale between 0.1 and 4", std::nullopt;
+        } else if (arg == "--trace-input") {
+            o.traceInput = true;
         } else if (arg == "--lang") {
             const char* v = value();
             if (!v || (std::strcmp(v, "en") != 0 && std::strcmp(v, "zh") != 0))

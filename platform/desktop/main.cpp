@@ -1,14 +1,15 @@
-// The desktop entry point. Until the window and renderer land, the game runs its headless
-// runtime: the director steps frames with a fixed dt.
+// The desktop entry point: options, files, the director, then the window (or the off-screen
+// surface) and its frame loop.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "DesktopApp.h"
 #include "Options.h"
+#include "PlaceholderScene.h"
 #include "core/AppInfo.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
-#include "engine/scene/Scene.h"
 #include "engine/store/FileUtils.h"
 
 int main(int argc, char** argv) {
@@ -27,23 +28,27 @@ int main(int argc, char** argv) {
     auto& files = eng::FileUtils::instance();
     if (!options->writableDir.empty()) files.setWritableDir(options->writableDir);
     files.setResourceRoot(options->resources.empty() ? "Resources" : options->resources);
-    files.setSearchPaths({"pawtumble"});
+    files.setSearchPaths({app::kGameId});
 
     eng::Director* director = eng::Director::getInstance();
-    director->setFrameSize({static_cast<float>(options->width), static_cast<float>(options->height)});
+    director->setFrameSize(
+        {static_cast<float>(options->width), static_cast<float>(options->height)});
     director->setDesignResolution(1536, 2048);
-    director->runWithScene(eng::Scene::create());
+    director->setAnimationInterval(1.0 / 60);
 
-    if (!options->headless) {
-        eng::log("%s %s: the window is not built yet; running the headless runtime",
-                 app::kGameName, app::versionText());
+    int status = 0;
+    {
+        DesktopApp app(*options);
+        if (!app.open()) {
+            std::fprintf(
+                stderr, "pawtumble: no GL ES 2 drawing surface%s\n",
+                options->headless ? " (headless needs SDL's offscreen driver and Mesa EGL)" : "");
+            eng::Director::destroy();
+            return 1;
+        }
+        director->runWithScene(createPlaceholderScene());
+        status = app.run();
+        eng::Director::destroy();  // nodes go while the renderer can still free their textures
     }
-    long frames = options->frames >= 0 ? options->frames : 600;
-    float dt = options->dt > 0 ? static_cast<float>(options->dt) : 1.0f / 60;
-    for (long i = 0; i < frames; ++i) director->step(dt);
-    eng::Size win = director->getWinSize();
-    eng::log("%s ran %ld frames, design size %.0f x %.0f", app::kGameName, frames, win.width,
-             win.height);
-    eng::Director::destroy();
-    return 0;
+    return status;
 }

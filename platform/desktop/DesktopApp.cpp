@@ -1,0 +1,314 @@
+#include "DesktopApp.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "core/AppInfo.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/notify/NotificationCenter.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+constexpr double kLongestStep = 0.1;  // a stall longer than this does not move the game further
+
+eng::EventDispatcher& dispatcher() {
+    return eng::Director::getInstance()->getEventDispatcher();
+}
+
+bool isBackKey(SDL_Keycode key) {
+    return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
+}
+
+}  // namespace
+
+DesktopApp::DesktopApp(const Options& options) : options_(options) {
+    zoom_ = options.headless ? 1.0 : options.zoom;
+}
+
+DesktopApp::~DesktopApp() {
+    renderer_.reset();
+    surface_.reset();
+}
+
+bool DesktopApp::open() {
+    // Touch screens give finger events only; the mouse stays the mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    eng::GLSurface::Settings settings;
+    settings.title = app::kGameName;
+    settings.headless = options_.headless;
+    settings.width = static_cast<int>(std::lround(options_.width * zoom_));
+    settings.height = static_cast<int>(std::lround(options_.height * zoom_));
+    surface_ = eng::GLSurface::create(settings);
+    if (!surface_) return false;
+    renderer_ = std::make_unique<eng::Renderer>();
+    updateScreenSize();
+    eng::Director::getInstance()->setDrawHook([this](eng::Scene* scene) { drawFrame(scene); });
+    if (options_.traceInput) installInputTrace();
+    int w = 0, h = 0;
+    surface_->getWindowSize(w, h);
+    eng::Size design = eng::Director::getInstance()->getWinSize();
+    eng::log("window: ready %dx%d, design %.0fx%.0f%s", w, h, design.width, design.height,
+             surface_->hasVsync() ? ", vsync" : "");
+    return true;
+}
+
+void DesktopApp::updateScreenSize() {
+    int w = 0, h = 0;
+    surface_->getWindowSize(w, h);
+    // The emulated screen is the window seen without the zoom.
+    eng::Director::getInstance()->setFrameSize(
+        {static_cast<float>(w / zoom_), static_cast<float>(h / zoom_)});
+}
+
+eng::Vec2 DesktopApp::windowToDesign(float x, float y) const {
+    return eng::Director::getInstance()->pixelsToDesign(
+        {static_cast<float>(x / zoom_), static_cast<float>(y / zoom_)});
+}
+
+int DesktopApp::touchIdFor(long long fingerId) {
+    auto it = fingerIds_.find(fingerId);
+    if (it != fingerIds_.end()) return it->second;
+    // Finger ids start at 1: 0 is the mouse.
+    return fingerIds_[fingerId] = nextFingerId_++;
+}
+
+void DesktopApp::drawFrame(eng::Scene* scene) {
+    int w = 0, h = 0;
+    surface_->getDrawableSize(w, h);
+    renderer_->beginFrame(w, h, eng::Director::getInstance()->getWinSize());
+    renderer_->clear({0, 0, 0, 1});
+    renderer_->drawScene(scene);
+    renderer_->endFrame();
+    if (captureNextDraw_) {
+        captureNextDraw_ = false;
+        captured_ = writeScreenshot();
+    }
+}
+
+bool DesktopApp::writeScreenshot() {
+    if (eng::writeScreenshot(*renderer_, options_.screenshot)) {
+        eng::log("screenshot: %s", options_.screenshot.c_str());
+        return true;
+    }
+    return false;
+}
+
+void DesktopApp::stepFrame(float dt, bool draw) {
+    eng::Director::getInstance()->step(dt, draw);
+}
+
+int DesktopApp::run() {
+    if (options_.headless) {
+        runHeadless();
+    } else {
+        runWindowed();
+    }
+    if (!options_.screenshot.empty() && !captured_) {
+        // The loop ended between draws (the window closed): draw the state it ended in.
+        captureNextDraw_ = true;
+        if (eng::Scene* scene = eng::Director::getInstance()->getRunningScene()) {
+            drawFrame(scene);
+        }
+        if (!captured_) return 1;
+    }
+    return 0;
+}
+
+void DesktopApp::runHeadless() {
+    float dt = options_.dt > 0 ? static_cast<float>(options_.dt) : 1.0f / 60;
+    bool screenshot = !options_.screenshot.empty();
+    for (long frame = 0; options_.frames < 0 || frame < options_.frames; ++frame) {
+        bool last = options_.frames >= 0 && frame == options_.frames - 1;
+        bool draw =
+            (options_.renderEvery > 0 && frame % options_.renderEvery == 0) || (last && screenshot);
+        captureNextDraw_ = last && screenshot;
+        stepFrame(dt, draw);
+        // Only quit requests (signals) matter here; looking every few frames is enough.
+        if (frame % 30 == 0 && !pumpEvents()) break;
+    }
+}
+
+void DesktopApp::runWindowed() {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    auto nextFrame = last;
+    bool screenshot = !options_.screenshot.empty();
+    for (long frame = 0; options_.frames < 0 || frame < options_.frames;) {
+        if (!pumpEvents()) break;
+        if (inBackground_) {
+            // The frame loop stands still until the window comes back.
+            SDL_WaitEventTimeout(nullptr, 100);
+            last = Clock::now();
+            nextFrame = last;
+            continue;
+        }
+        auto now = Clock::now();
+        double elapsed = std::chrono::duration<double>(now - last).count();
+        last = now;
+        float dt = options_.dt > 0 ? static_cast<float>(options_.dt)
+                                   : static_cast<float>(std::clamp(elapsed, 0.0, kLongestStep));
+        captureNextDraw_ = screenshot && options_.frames >= 0 && frame == options_.frames - 1;
+        stepFrame(dt, true);
+        surface_->swapBuffers();
+        ++frame;
+        // Without vsync (or when the swap does not wait) the loop keeps to the frame rate itself.
+        double interval = eng::Director::getInstance()->getAnimationInterval();
+        nextFrame +=
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+        now = Clock::now();
+        if (nextFrame > now) {
+            std::this_thread::sleep_until(nextFrame);
+        } else if (now - nextFrame > std::chrono::milliseconds(100)) {
+            nextFrame = now;  // fell far behind: do not rush to catch up
+        }
+    }
+}
+
+bool DesktopApp::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        handleEvent(event);
+    return !quit_;
+}
+
+void DesktopApp::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            handleWindowEvent(event);
+            break;
+        case SDL_APP_DIDENTERBACKGROUND:
+            enterBackground();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            enterForeground();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            handleKey(event);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+                mouseDown_ = true;
+                dispatcher().touchDown(0, windowToDesign(event.button.x, event.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (mouseDown_ && event.motion.which != SDL_TOUCH_MOUSEID)
+                dispatcher().touchMove(0, windowToDesign(event.motion.x, event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (mouseDown_ && event.button.button == SDL_BUTTON_LEFT) {
+                mouseDown_ = false;
+                dispatcher().touchUp(0, windowToDesign(event.button.x, event.button.y));
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int w = 0, h = 0;
+            surface_->getWindowSize(w, h);
+            eng::Vec2 at = windowToDesign(event.tfinger.x * w, event.tfinger.y * h);
+            int id = touchIdFor(event.tfinger.fingerId);
+            if (event.type == SDL_FINGERDOWN) {
+                dispatcher().touchDown(id, at);
+            } else if (event.type == SDL_FINGERMOTION) {
+                dispatcher().touchMove(id, at);
+            } else {
+                dispatcher().touchUp(id, at);
+                fingerIds_.erase(event.tfinger.fingerId);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void DesktopApp::handleKey(const SDL_Event& event) {
+    if (!isBackKey(event.key.keysym.sym)) return;
+    if (event.type == SDL_KEYDOWN) {
+        if (!event.key.repeat) dispatcher().keyPressed(eng::KeyCode::kBack);
+    } else {
+        dispatcher().keyReleased(eng::KeyCode::kBack);
+    }
+}
+
+void DesktopApp::handleWindowEvent(const SDL_Event& event) {
+    if (surface_ && event.window.windowID != surface_->getWindowId()) return;
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            updateScreenSize();
+            if (options_.traceInput) {
+                eng::Size design = eng::Director::getInstance()->getWinSize();
+                eng::log("window: resized %dx%d, design %.0fx%.0f", event.window.data1,
+                         event.window.data2, design.width, design.height);
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            enterBackground();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            enterForeground();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            quit_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void DesktopApp::enterBackground() {
+    if (inBackground_) return;
+    inBackground_ = true;
+    if (mouseDown_) {
+        mouseDown_ = false;
+        dispatcher().touchCancel(0);
+    }
+    if (options_.traceInput) eng::log("app: background");
+    eng::NotificationCenter::getInstance().post("Notification_DidEnterBackground");
+}
+
+void DesktopApp::enterForeground() {
+    if (!inBackground_) return;
+    inBackground_ = false;
+    if (options_.traceInput) eng::log("app: foreground");
+    eng::NotificationCenter::getInstance().post("Notification_WillEnterForeground");
+}
+
+void DesktopApp::installInputTrace() {
+    // Listens first, takes nothing: it only says what the game is about to hear.
+    auto* touches = eng::TouchAllAtOnceListener::create();
+    auto report = [](const char* phase) {
+        return [phase](const std::vector<eng::Touch*>& list) {
+            for (eng::Touch* t : list)
+                eng::log("input: touch %s %d at %.1f %.1f", phase, t->getId(), t->getLocation().x,
+                         t->getLocation().y);
+        };
+    };
+    touches->onTouchesBegan = report("began");
+    touches->onTouchesMoved = report("moved");
+    touches->onTouchesEnded = report("ended");
+    touches->onTouchesCancelled = report("cancelled");
+    dispatcher().addEventListenerWithFixedPriority(touches, -1000000);
+    auto* keys = eng::KeyboardListener::create();
+    keys->onKeyPressed = [](int code) { eng::log("input: key pressed %d", code); };
+    keys->onKeyReleased = [](int code) { eng::log("input: key released %d", code); };
+    dispatcher().addEventListenerWithFixedPriority(keys, -1000000);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Options.h"
+#include "engine/base/Math.h"
+#include "engine/render/GLSurface.h"
+#include "engine/render/Renderer.h"
+
+union SDL_Event;
+
+namespace eng {
+class Scene;
+}
+
+// The desktop "activity": the window (or the off-screen surface), the frame loop, input and
+// the app's trips to the background. Everything the game sees arrives through the director.
+class DesktopApp {
+public:
+    explicit DesktopApp(const Options& options);
+    ~DesktopApp();
+
+    // Opens the surface and sets the screen; false if no GL context can be had.
+    bool open();
+    // Runs frames until the frame count is reached or the window closes; then writes the
+    // screenshot if one was asked for. Returns the process exit code.
+    int run();
+
+private:
+    void runHeadless();
+    void runWindowed();
+    bool pumpEvents();  // false once the app should quit
+    void handleEvent(const SDL_Event& event);
+    void handleWindowEvent(const SDL_Event& event);
+    void handleKey(const SDL_Event& event);
+    void enterBackground();
+    void enterForeground();
+    void updateScreenSize();
+    // Window points (y down) to design units (y up).
+    eng::Vec2 windowToDesign(float x, float y) const;
+    int touchIdFor(long long fingerId);
+
+    void drawFrame(eng::Scene* scene);
+    void stepFrame(float dt, bool draw);
+    bool writeScreenshot();
+    void installInputTrace();
+
+    Options options_;
+    double zoom_ = 1;
+    std::unique_ptr<eng::GLSurface> surface_;
+    std::unique_ptr<eng::Renderer> renderer_;
+    bool quit_ = false;
+    bool inBackground_ = false;
+    bool mouseDown_ = false;
+    bool captureNextDraw_ = false;
+    bool captured_ = false;
+    std::map<long long, int> fingerIds_;
+    int nextFingerId_ = 1;
+};
