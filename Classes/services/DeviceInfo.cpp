@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kRandomIdBytes = 32;
 
 std::vector<std::string>& machineIdFiles() {
-    static std::vector<std::string> files{"/etc/machine-id", "/var/lib/dbus/machine-id"};
+    static std::vector<std::string> files = DeviceInfo::defaultMachineIdFiles();
     return files;
 }
 
@@ -86,6 +86,10 @@ std::string DeviceInfo::getCurTime() {
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;
+}
+
+std::vector<std::string> DeviceInfo::defaultMachineIdFiles() {
+    return {"/etc/machine-id", "/var/lib/dbus/machine-id"};
 }
 
 void DeviceInfo::setMachineIdFiles(std::vector<std::string> paths) {

@@ -18,6 +18,7 @@ public:
     // Where the machine id is looked for, first readable non-empty file wins. The default is
     // /etc/machine-id, then /var/lib/dbus/machine-id; tests point it elsewhere.
     static void setMachineIdFiles(std::vector<std::string> paths);
+    static std::vector<std::string> defaultMachineIdFiles();
     static constexpr const char* kKeptIdFile = "device-id";
 };
 
