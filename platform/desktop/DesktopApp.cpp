@@ -49,6 +49,7 @@ bool DesktopApp::open() {
     surface_ = eng::GLSurface::create(settings);
     if (!surface_) return false;
     renderer_ = std::make_unique<eng::Renderer>();
+    surface_->getWindowSize(openedWidth_, openedHeight_);
     updateScreenSize();
     eng::Director::getInstance()->setDrawHook([this](eng::Scene* scene) { drawFrame(scene); });
     if (options_.traceInput) installInputTrace();
@@ -63,9 +64,12 @@ bool DesktopApp::open() {
 void DesktopApp::updateScreenSize() {
     int w = 0, h = 0;
     surface_->getWindowSize(w, h);
-    // The emulated screen is the window seen without the zoom.
-    eng::Director::getInstance()->setFrameSize(
-        {static_cast<float>(w / zoom_), static_cast<float>(h / zoom_)});
+    // The emulated screen is the window seen without the zoom; at the size it opened with it
+    // is exactly the screen asked for (the zoomed window size is rounded).
+    eng::Size screen{static_cast<float>(w / zoom_), static_cast<float>(h / zoom_)};
+    if (w == openedWidth_ && h == openedHeight_)
+        screen = {static_cast<float>(options_.width), static_cast<float>(options_.height)};
+    eng::Director::getInstance()->setFrameSize(screen);
 }
 
 eng::Vec2 DesktopApp::windowToDesign(float x, float y) const {

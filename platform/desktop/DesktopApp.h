@@ -50,6 +50,7 @@ private:
 
     Options options_;
     double zoom_ = 1;
+    int openedWidth_ = 0, openedHeight_ = 0;
     std::unique_ptr<eng::GLSurface> surface_;
     std::unique_ptr<eng::Renderer> renderer_;
     bool quit_ = false;

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "ProcessSupport.h"
+#include "RenderFixture.h"
+#include "engine/render/Image.h"
+#include "support/Harness.h"
+
+using test::ChildProcess;
+using test::colorNear;
+
+namespace {
+
+struct TouchLine {
+    std::string phase;
+    int id = -1;
+    float x = 0, y = 0;
+};
+
+// "input: touch began 0 at 577.0 1025.3" lines, in order.
+std::vector<TouchLine> touchesIn(const std::string& log) {
+    std::vector<TouchLine> touches;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        char phase[16] = {};
+        TouchLine t;
+        if (std::sscanf(line.c_str(), "input: touch %15s %d at %f %f", phase, &t.id, &t.x, &t.y) ==
+            4) {
+            t.phase = phase;
+            touches.push_back(t);
+        }
+    }
+    return touches;
+}
+
+class DesktopCommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game_ = test::gameExecutable();
+        if (game_.empty()) GTEST_SKIP() << "the pawtumble executable is not built";
+    }
+    int runGame(const std::vector<std::string>& args, std::string* output = nullptr) {
+        std::vector<std::string> argv{game_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess game(argv, {}, dir_.file("log.txt"));
+        int status = game.wait(60);
+        if (output) *output = test::readText(dir_.file("log.txt"));
+        return status;
+    }
+    std::string game_;
+    test::TempDir dir_;
+};
+
+TEST_F(DesktopCommandLine, HeadlessRunWritesTheLastFrameAsAPictureOfTheScreen) {
+    std::string out = dir_.file("out.png");
+    ASSERT_EQ(runGame({"--headless", "--frames", "30", "--screenshot", out, "--writable-dir",
+                       dir_.path()}),
+              0);
+    auto image = eng::readPng(out);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 640);
+    EXPECT_EQ(image->height, 1136);
+    // The placeholder's gradient: warm yellow at the top edge, pink at the bottom edge.
+    EXPECT_TRUE(colorNear(image->pixelAt(5, 0), {255, 196, 92, 255}, 6));
+    EXPECT_TRUE(colorNear(image->pixelAt(5, 1135), {236, 98, 132, 255}, 6));
+    int lightPixels = 0;
+    for (int y = 0; y < image->height; y += 2)
+        for (int x = 0; x < image->width; x += 2) {
+            eng::Color4B c = image->pixelAt(x, y);
+            if (c.r > 240 && c.g > 240 && c.b > 230) ++lightPixels;
+        }
+    EXPECT_GT(lightPixels, 2000) << "the light paw and title are drawn over the gradient";
+
+    ASSERT_EQ(runGame({"--headless", "--frames", "2", "--size", "1080x2340", "--screenshot", out}),
+              0);
+    image = eng::readPng(out);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 1080);
+    EXPECT_EQ(image->height, 2340);
+}
+
+TEST_F(DesktopCommandLine, UnknownOptionsFailClearlyAndHelpListsTheOptions) {
+    std::string output;
+    EXPECT_EQ(runGame({"--frobnicate"}, &output), 2);
+    EXPECT_NE(output.find("unknown option: --frobnicate"), std::string::npos) << output;
+    EXPECT_EQ(runGame({"--frames"}, &output), 2);
+    EXPECT_EQ(runGame({"--help"}, &output), 0);
+    for (const char* option : {"--headless", "--frames", "--dt", "--size", "--render-every",
+                               "--screenshot", "--writable-dir", "--seed", "--lang", "--resources"})
+        EXPECT_NE(output.find(option), std::string::npos) << option;
+}
+
+// A real window on an X server of our own, driven with xdotool like a person would.
+class DesktopWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game_ = test::gameExecutable();
+        if (game_.empty()) GTEST_SKIP() << "the pawtumble executable is not built";
+        if (!test::haveProgram("Xvfb") || !test::haveProgram("xdotool"))
+            GTEST_SKIP() << "needs Xvfb and xdotool (Debian packages xvfb and xdotool)";
+        display_ = std::make_unique<test::VirtualDisplay>();
+        ASSERT_TRUE(display_->isUp()) << "Xvfb did not start";
+        log_ = dir_.file("game.log");
+        game_process_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{game_, "--trace-input", "--writable-dir", dir_.path()},
+            std::vector<std::string>{"DISPLAY=" + display_->display(), "SDL_VIDEODRIVER=x11"},
+            log_);
+        ASSERT_TRUE(test::waitForLine(log_, "window: ready", 20)) << test::readText(log_);
+        window_ = xdotool("search --sync --name '^Pawtumble$'");
+        ASSERT_FALSE(window_.empty());
+        window_ = window_.substr(0, window_.find('\n'));
+    }
+    void TearDown() override {
+        game_process_.reset();
+        display_.reset();
+    }
+    std::string xdotool(const std::string& arguments) {
+        return test::runCommand("DISPLAY=" + display_->display() + " xdotool " + arguments +
+                                " 2>/dev/null");
+    }
+    void clickAt(int x, int y) {
+        xdotool("mousemove --sync --window " + window_ + " " + std::to_string(x) + " " +
+                std::to_string(y));
+        xdotool("click 1");
+    }
+    // Waits until the game has reported `count` touches and returns them.
+    std::vector<TouchLine> touches(size_t count) {
+        for (int i = 0; i < 250; ++i) {
+            auto found = touchesIn(test::readText(log_));
+            if (found.size() >= count) return found;
+            ::usleep(20000);
+        }
+        return touchesIn(test::readText(log_));
+    }
+
+    std::string game_, log_, window_;
+    test::TempDir dir_;
+    std::unique_ptr<test::VirtualDisplay> display_;
+    std::unique_ptr<ChildProcess> game_process_;
+};
+
+TEST_F(DesktopWindow, OpensAtThePhoneSizeZoomedAndTitledWithTheGame) {
+    std::string geometry = xdotool("getwindowgeometry " + window_);
+    EXPECT_NE(geometry.find("448x795"), std::string::npos)
+        << "640 x 1136 at zoom 0.7: " << geometry;
+    EXPECT_TRUE(test::waitForLine(log_, "design 1154x2048", 1));
+}
+
+TEST_F(DesktopWindow, MouseClicksArriveAsTouchesInDesignUnitsAlsoAfterAResize) {
+    // The window shows 2048 design units over 795 points: 2.576 units a point.
+    clickAt(224, 397);
+    auto seen = touches(2);
+    ASSERT_EQ(seen.size(), 2u) << test::readText(log_);
+    EXPECT_EQ(seen[0].phase, "began");
+    EXPECT_EQ(seen[1].phase, "ended");
+    EXPECT_EQ(seen[0].id, 0);
+    EXPECT_NEAR(seen[0].x, 224 * 2048 / 795.2f, 3);
+    EXPECT_NEAR(seen[0].y, 2048 - 397 * 2048 / 795.2f, 3);
+
+    xdotool("windowsize --sync " + window_ + " 600 800");
+    ASSERT_TRUE(test::waitForLine(log_, "window: resized 600x800, design 1536x2048", 5))
+        << test::readText(log_);
+    clickAt(150, 600);
+    seen = touches(4);
+    ASSERT_EQ(seen.size(), 4u) << test::readText(log_);
+    EXPECT_NEAR(seen[2].x, 150 * 2048 / 800.0f, 3);
+    EXPECT_NEAR(seen[2].y, 2048 - 600 * 2048 / 800.0f, 3);
+}
+
+TEST_F(DesktopWindow, EscapeIsTheBackKeyAndHidingTheWindowSendsTheAppAway) {
+    xdotool("windowfocus --sync " + window_);
+    xdotool("key Escape");
+    EXPECT_TRUE(test::waitForLine(log_, "input: key released 6", 5)) << test::readText(log_);
+    xdotool("key BackSpace");
+    xdotool("windowunmap --sync " + window_);
+    EXPECT_TRUE(test::waitForLine(log_, "app: background", 5)) << test::readText(log_);
+    xdotool("windowmap --sync " + window_);
+    EXPECT_TRUE(test::waitForLine(log_, "app: foreground", 5)) << test::readText(log_);
+    std::string log = test::readText(log_);
+    size_t releases = 0;
+    for (size_t at = log.find("key released 6"); at != std::string::npos;
+         at = log.find("key released 6", at + 1))
+        ++releases;
+    EXPECT_EQ(releases, 2u) << "Escape and Backspace";
+    EXPECT_EQ(log.find("app: background"), log.rfind("app: background"))
+        << "one trip away, told once";
+}
+
+}  // namespace
