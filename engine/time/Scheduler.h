@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
     static constexpr int kSystemPriority = std::numeric_limits<int>::min();
 
     Scheduler() = default;
+    ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
@@ -73,11 +75,14 @@ public:
     void runPendingMainThreadWork();
 
 private:
+    static constexpr size_t kNone = std::numeric_limits<size_t>::max();
+
     struct UpdateEntry {
         const void* target;
         int priority;
         uint64_t order;
         Callback step;
+        bool paused = false;
         bool removed = false;
         bool fresh = false;
     };
@@ -91,22 +96,43 @@ private:
         bool inDelay;
         double elapsed = 0;
         Callback callback;
+        bool paused = false;
         bool removed = false;
         bool fresh = false;
     };
+    // Where a target's live entries sit in the lists, so that per-target calls (a node's
+    // clean-up, its destructor) cost that target's entries and not the whole list.
+    struct TargetEntries {
+        size_t update = kNone;
+        std::vector<size_t> timers;
+        bool empty() const { return update == kNone && timers.empty(); }
+    };
 
+    void sortSteps();
+    void runDueCalls(size_t timerIndex);
+    void retireUpdate(size_t index);
+    void retireTimer(size_t index);
+    void forgetTimer(const void* target, size_t index);
+    size_t findTimer(const std::string& key, const void* target) const;
+    void setEntriesPaused(const void* target, bool paused);
+    void compactIfWorthIt();
     void compact();
-    Timer* findTimer(const std::string& key, const void* target);
-    const Timer* findTimer(const std::string& key, const void* target) const;
+    void rebuildIndex();
+    void releaseRetiredCallbacks();
 
     std::vector<UpdateEntry> updates_;
     std::vector<Timer> timers_;
+    std::unordered_map<const void*, TargetEntries> byTarget_;
     std::unordered_set<const void*> paused_;
+    // Callbacks of removed entries, let go of only once our lists are consistent: they often
+    // hold the last reference to a node whose destructor calls back into us.
+    std::vector<Callback> retired_;
+    size_t removedCount_ = 0;
     uint64_t frame_ = 0;
     uint64_t order_ = 0;
     double time_ = 0;
     bool updating_ = false;
-    bool needsCompact_ = false;
+    bool hasFresh_ = false;
     bool needsSort_ = false;
 
     std::mutex mainThreadMutex_;
