@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionManager.h"
@@ -14,7 +15,30 @@ namespace eng {
 
 namespace {
 uint64_t g_arrivalCounter = 0;
+
+// Cosine and sine of an angle in degrees; quarter turns come out exact, so that flips and the
+// turned top-side containers land on whole design units.
+void cosSinDegrees(float degrees, float& c, float& s) {
+    float wrapped = std::fmod(degrees, 360.0f);
+    if (std::fmod(wrapped, 90.0f) == 0) {
+        static constexpr float kCos[4] = {1, 0, -1, 0};
+        static constexpr float kSin[4] = {0, 1, 0, -1};
+        int quarter = (static_cast<int>(wrapped / 90.0f) + 4) % 4;
+        c = kCos[quarter];
+        s = kSin[quarter];
+        return;
+    }
+    float radians = degToRad(degrees);
+    c = std::cos(radians);
+    s = std::sin(radians);
 }
+
+float cosDegrees(float degrees) {
+    float c, s;
+    cosSinDegrees(degrees, c, s);
+    return c;
+}
+}  // namespace
 
 Node* Node::create() { return createInited(new Node()); }
 
@@ -77,21 +101,31 @@ void Node::addChild(Node* child) {
     if (child) addChild(child, child->localZOrder_, child->tag_);
 }
 
-void Node::detachChild(Node* child, size_t index, bool cleanup) {
-    if (running_) {
+void Node::detachChild(Node* child, bool cleanup) {
+    // Exit and clean-up overrides may remove this child or its siblings themselves.
+    RefPtr<Node> keep = child;
+    if (running_ && child->running_) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
     if (cleanup) child->cleanup();
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;  // already gone
+    children_.erase(it);
     child->parent_ = nullptr;
-    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    forgetInheritedLook(child);
     child->release();
 }
 
+// A child that leaves takes back its own colour and opacity.
+void Node::forgetInheritedLook(Node* child) const {
+    if (cascadeOpacity_) child->updateDisplayedOpacity(255);
+    if (cascadeColor_) child->updateDisplayedColor(Color3B::white());
+}
+
 void Node::removeChild(Node* child, bool cleanup) {
-    auto it = std::find(children_.begin(), children_.end(), child);
-    if (it == children_.end()) return;
-    detachChild(child, static_cast<size_t>(it - children_.begin()), cleanup);
+    if (!child || child->parent_ != this) return;
+    detachChild(child, cleanup);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {
@@ -107,12 +141,13 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     std::vector<Node*> old;
     old.swap(children_);
     for (Node* child : old) {
-        if (running_) {
+        if (running_ && child->running_) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
         if (cleanup) child->cleanup();
         child->parent_ = nullptr;
+        forgetInheritedLook(child);
         child->release();
     }
 }
@@ -213,12 +248,11 @@ const AffineTransform& Node::getNodeToParentTransform() const {
     if (!transformDirty_) return transform_;
     // Orthographic view of the 3D turn: a turn about y squeezes x by its cosine (-1 at 180,
     // a mirror), a turn about x squeezes y.
-    float sx = scaleX_ * std::cos(degToRad(rotationY_));
-    float sy = scaleY_ * std::cos(degToRad(rotationX_));
+    float sx = scaleX_ * cosDegrees(rotationY_);
+    float sy = scaleY_ * cosDegrees(rotationX_);
     // Clockwise degrees: negate for the maths convention.
-    float radians = -degToRad(rotationZ_);
-    float c = std::cos(radians), s = std::sin(radians);
-    if (rotationZ_ == 0) c = 1, s = 0;
+    float c, s;
+    cosSinDegrees(-rotationZ_, c, s);
     Vec2 anchorPts = getAnchorPointInPoints();
     Vec2 origin = position_;
     if (ignoreAnchorForPosition_) origin += anchorPts;
@@ -307,7 +341,8 @@ void Node::setCascadeColorEnabled(bool enabled) {
 
 Action* Node::runAction(Action* action) {
     if (!action) return nullptr;
-    actionManager().addAction(action, this, !running_);
+    // A node that is off-scene or paused holds new actions too.
+    actionManager().addAction(action, this, !running_ || scheduler().isTargetPaused(this));
     return action;
 }
 

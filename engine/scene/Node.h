@@ -198,7 +198,8 @@ protected:
 
 private:
     void insertChild(Node* child, int localZOrder);
-    void detachChild(Node* child, size_t index, bool cleanup);
+    void detachChild(Node* child, bool cleanup);
+    void forgetInheritedLook(Node* child) const;
 
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
