@@ -51,11 +51,7 @@ void Director::endRunningScene() {
         Scene* scene = runningScene_;
         runningScene_ = nullptr;
         if (auto* transition = dynamic_cast<TransitionScene*>(scene)) transition->abandon();
-        if (scene->isRunning()) {
-            scene->onExitTransitionDidStart();
-            scene->onExit();
-        }
-        scene->cleanup();
+        endScene(scene);
         scene->release();
     }
     actionManager_.removeAllActions();
@@ -99,38 +95,41 @@ void Director::replaceScene(Scene* scene) {
 void Director::switchToNextScene() {
     Scene* next = nextScene_;
     nextScene_ = nullptr;
-    Scene* old = runningScene_;
+    Scene* old = runningScene_;  // stays the running scene while it exits
 
     auto* oldTransition = dynamic_cast<TransitionScene*>(old);
     auto* newTransition = dynamic_cast<TransitionScene*>(next);
     // A transition that finished hands over its incoming scene, which is already running.
     bool handOver = oldTransition && oldTransition->getInScene() == next && oldTransition->isFinished();
 
-    if (old) {
-        if (newTransition) {
-            // The outgoing scene stays on screen while the transition plays; it will exit
-            // and be cleaned up by the transition.
-            newTransition->setOutScene(old);
-        } else if (handOver) {
-            oldTransition->detachScenes();
-        } else {
-            if (oldTransition) oldTransition->abandon();
-            if (old->isRunning()) {
-                old->onExitTransitionDidStart();
-                old->onExit();
-            }
-            old->cleanup();
-        }
-        old->release();
+    if (handOver) {
+        oldTransition->detachScenes();
+    } else if (newTransition && oldTransition) {
+        // A fade during a fade: the new one starts from the scene the old one was bringing in.
+        RefPtr<Scene> current = oldTransition->getInScene();
+        oldTransition->detachScenes();
+        if (current != newTransition->getInScene()) newTransition->setOutScene(current);
+    } else if (newTransition) {
+        // The outgoing scene stays on screen while the transition plays; the transition
+        // ends it.
+        if (old && old != newTransition->getInScene()) newTransition->setOutScene(old);
+    } else if (old) {
+        if (oldTransition) oldTransition->abandon();
+        endScene(old);
     }
-
     runningScene_ = next;
-    if (!handOver) {
-        next->onEnter();
-        next->onEnterTransitionDidFinish();
-    } else {
-        next->onEnterTransitionDidFinish();
+    if (old) old->release();
+
+    if (!handOver) next->onEnter();
+    next->onEnterTransitionDidFinish();
+}
+
+void Director::endScene(Scene* scene) {
+    if (scene->isRunning()) {
+        scene->onExitTransitionDidStart();
+        scene->onExit();
     }
+    scene->cleanup();
 }
 
 void Director::pause() { paused_ = true; }

@@ -71,6 +71,7 @@ private:
     Director();
     ~Director();
     void switchToNextScene();
+    void endScene(Scene* scene);
     void endRunningScene();
 
     Scheduler scheduler_;

@@ -51,13 +51,19 @@ void TransitionScene::finish() {
         outScene_->release();
         outScene_ = nullptr;
     }
-    Director::getInstance()->getEventDispatcher().setEnabled(true);
-    Director::getInstance()->replaceScene(inScene_);
+    Director* director = Director::getInstance();
+    director->getEventDispatcher().setEnabled(true);
+    // A scene asked for during this frame wins; the director then ends our incoming one.
+    if (!director->hasPendingScene()) director->replaceScene(inScene_);
 }
 
 void TransitionScene::detachScenes() {
     if (isRunning()) Scene::onExit();
     cleanup();
+    if (outScene_) {  // cut short: the outgoing scene is still on
+        if (outScene_->isRunning()) outScene_->onExit();
+        outScene_->cleanup();
+    }
     if (inScene_) {
         inScene_->release();
         inScene_ = nullptr;

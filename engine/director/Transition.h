@@ -18,7 +18,9 @@ public:
 
     // Director's side of the hand-over.
     void setOutScene(Scene* scene);
-    void detachScenes();  // after finishing: drop both scenes, which live on without us
+    // Finished, or cut short by another transition: ends the outgoing scene if it is still
+    // on, then lets go of both; the incoming scene lives on without us.
+    void detachScenes();
     void abandon();       // replaced midway: end both scenes
 
     void onEnter() override;
