@@ -62,9 +62,9 @@ Audio cutLoop(const Audio& rendered, size_t loopFrames, double crossfadeSeconds)
 Audio trimOnce(const Audio& rendered, size_t musicFrames, double tailSeconds) {
     const size_t wanted = musicFrames + static_cast<size_t>(tailSeconds * rendered.sampleRate);
     size_t frames = std::min(rendered.getFrameCount(), wanted);
-    // Drop what is below hearing at the end.
+    // Drop what has died away below hearing (relative to the loudest moment) at the end.
     const auto ch = static_cast<size_t>(rendered.channels);
-    const double quiet = fromDb(-80.0);
+    const double quiet = fromDb(measureLevel(rendered).peakDb - 70.0);
     while (frames > musicFrames) {
         bool silent = true;
         for (size_t c = 0; c < ch; ++c) {

@@ -19,7 +19,7 @@ Audio trimOnce(const Audio& rendered, size_t musicFrames, double tailSeconds);
 
 // The whole finishing step for a song: loop or once, then the common music level. Throws
 // SourceError when the render does not fit the song.
-Audio finishSong(const Song& song, const Audio& rendered);
+Audio finishSong(const Song& song, const Audio& source);
 
 size_t getLoopFrames(const Song& song, int sampleRate);
 

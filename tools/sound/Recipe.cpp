@@ -23,13 +23,6 @@ double Curve::at(double t, double length) const {
     return v0 + (v1 - v0) * u;
 }
 
-double Curve::getMax() const {
-    double m = points.front().second;
-    for (const auto& p : points)
-        m = std::max(m, p.second);
-    return m;
-}
-
 namespace {
 
 // Reads one recipe line at a time; every complaint names the file and the line.

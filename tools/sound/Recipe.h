@@ -24,7 +24,6 @@ struct Curve {
         return c;
     }
     double at(double t, double length) const;
-    double getMax() const;
 };
 
 enum class Wave { Sine, Triangle, Square, Saw, Pulse, Noise, Pink, Brown, StepNoise };
