@@ -63,7 +63,7 @@ section a
   lead  | c5/8 e5 g5/4 [ a5/16 g5 ]x4 | c6/2. _/4 |
   drums | [ k/8 h s h ]x2 | k+c/1 |
 section b
-  lead  | c4+e4+g4/1 | r/2 g4/4! e4? |
+  lead  | c4+e4+g4/1 | r/2 g#4/4! e4? |  # a sharp, then a comment
 play a b a
 )";
 
