@@ -16,10 +16,6 @@ ActionManager::TargetActions* ActionManager::find(const Node* target) const {
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
     TargetActions* record = find(target);
-    if (record && record->dead) {
-        // Emptied earlier in this frame but not purged yet: bring it back.
-        record->dead = false;
-    }
     if (!record) {
         record = new TargetActions{target, {}, paused};
         target->retain();
@@ -31,9 +27,9 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     action->startWithTarget(target);
 }
 
-void ActionManager::removeEntry(TargetActions& record, size_t index) {
+bool ActionManager::removeEntry(TargetActions& record, size_t index) {
     Action* action = record.actions[index].action;
-    if (!action) return;
+    if (!action) return false;
     record.actions[index].action = nullptr;
     if (!updating_) {
         record.actions.erase(record.actions.begin() + static_cast<std::ptrdiff_t>(index));
@@ -42,26 +38,37 @@ void ActionManager::removeEntry(TargetActions& record, size_t index) {
     action->release();
     bool empty = std::none_of(record.actions.begin(), record.actions.end(),
                               [](const Entry& e) { return e.action != nullptr; });
-    if (empty) dropTarget(&record);
+    if (!empty) return false;
+    dropTarget(&record);
+    return true;
 }
 
 void ActionManager::dropTarget(TargetActions* record) {
+    // The record leaves the look-up at once; its slot in the step order is swept later, so
+    // removing many nodes (a whole scene) costs each one O(1).
     record->dead = true;
-    hasDead_ = true;
-    if (!updating_) purgeDead();
+    byTarget_.erase(record->target);
+    ++deadRecords_;
+    if (updating_) {
+        hasDead_ = true;  // released after the frame's steps
+        return;
+    }
+    Node* target = record->target;
+    record->target = nullptr;
+    if (deadRecords_ * 4 > targets_.size()) purgeDead();
+    target->release();  // may destroy the node, which may call back into us
 }
 
 void ActionManager::purgeDead() {
-    if (!hasDead_) return;
-    hasDead_ = false;
     std::vector<Node*> toRelease;
     std::erase_if(targets_, [&](TargetActions* record) {
         if (!record->dead) return false;
-        byTarget_.erase(record->target);
-        toRelease.push_back(record->target);
+        if (record->target) toRelease.push_back(record->target);
         delete record;
         return true;
     });
+    deadRecords_ = 0;
+    hasDead_ = false;
     // Releasing may destroy nodes, whose clean-up calls back into us; do it last.
     for (Node* node : toRelease) node->release();
 }
@@ -82,8 +89,8 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     TargetActions* record = find(target);
     if (!record || record->dead) return;
     for (size_t i = record->actions.size(); i-- > 0;) {
-        if (record->dead) break;
-        removeEntry(*record, i);
+        if (i >= record->actions.size()) continue;
+        if (removeEntry(*record, i)) return;  // the record is gone
     }
 }
 
@@ -105,15 +112,16 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
     TargetActions* record = find(target);
     if (!record) return;
     for (size_t i = record->actions.size(); i-- > 0;) {
-        if (record->dead) break;
+        if (i >= record->actions.size()) continue;
         Action* a = record->actions[i].action;
-        if (a && a->getTag() == tag) removeEntry(*record, i);
+        if (a && a->getTag() == tag && removeEntry(*record, i)) return;
     }
 }
 
 void ActionManager::removeAllActions() {
-    std::vector<Node*> nodes;
-    for (TargetActions* record : targets_) nodes.push_back(record->target);
+    std::vector<RefPtr<Node>> nodes;
+    for (TargetActions* record : targets_)
+        if (!record->dead) nodes.emplace_back(record->target);
     for (Node* node : nodes) removeAllActionsFromTarget(node);
 }
 
@@ -135,7 +143,8 @@ size_t ActionManager::getNumberOfRunningActions(const Node* target) const {
 
 size_t ActionManager::getTotalActions() const {
     size_t total = 0;
-    for (TargetActions* record : targets_) total += getNumberOfRunningActions(record->target);
+    for (TargetActions* record : targets_)
+        if (!record->dead) total += getNumberOfRunningActions(record->target);
     return total;
 }
 
@@ -173,7 +182,7 @@ void ActionManager::update(float dt) {
         std::erase_if(record->actions, [](const Entry& e) { return e.action == nullptr; });
         for (Entry& e : record->actions) e.fresh = false;
     }
-    purgeDead();
+    if (hasDead_ || deadRecords_ > 0) purgeDead();
 }
 
 }  // namespace eng

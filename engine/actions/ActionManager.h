@@ -42,21 +42,23 @@ private:
         bool fresh;
     };
     struct TargetActions {
-        Node* target;  // retained while the record exists
+        Node* target;  // retained until the record dies; null once released
         std::vector<Entry> actions;
         bool paused = false;
         bool dead = false;
     };
 
     TargetActions* find(const Node* target) const;
-    void removeEntry(TargetActions& record, size_t index);
+    // True when that was the record's last action: the record may be gone afterwards.
+    bool removeEntry(TargetActions& record, size_t index);
     void dropTarget(TargetActions* record);
     void purgeDead();
 
     std::vector<TargetActions*> targets_;  // in order of first action, for a stable step order
     std::unordered_map<const Node*, TargetActions*> byTarget_;
     bool updating_ = false;
-    bool hasDead_ = false;
+    bool hasDead_ = false;      // dead records whose targets wait for release
+    size_t deadRecords_ = 0;    // dead records still in targets_
 };
 
 }  // namespace eng
