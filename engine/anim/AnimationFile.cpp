@@ -318,26 +318,32 @@ private:
 };
 
 // The rules beyond the byte layout; what makes a decoded file safe to build.
+std::string nodeProblem(const AnimationData& data, size_t i) {
+    const AnimNode& node = data.nodes[i];
+    if (static_cast<int>(node.kind) >= kAnimNodeKindCount) return "bad kind";
+    if (i == 0 ? node.parent != -1 : (node.parent < 0 || static_cast<size_t>(node.parent) >= i))
+        return "bad parent";
+    if (i == 0 && node.kind != AnimNodeKind::Plain) return "root must be plain";
+    if ((node.flags & ~kAnimKnownFlags) != 0) return "unknown flags";
+    if (static_cast<int>(node.autoplay) >= kAnimAutoplayCount) return "bad autoplay";
+    bool needsResource = node.kind != AnimNodeKind::Plain;
+    if (needsResource == node.resource.empty()) return "bad resource";
+    if (node.kind != AnimNodeKind::Nested && node.autoplay != AnimAutoplay::None)
+        return "autoplay on a node that is not nested";
+    if ((node.autoplay == AnimAutoplay::Named) == node.autoplayName.empty())
+        return "bad autoplay name";
+    for (float v : {node.position.x, node.position.y, node.scale.x, node.scale.y, node.rotation,
+                    node.anchor.x, node.anchor.y, node.size.width, node.size.height})
+        if (!std::isfinite(v)) return "value not a number";
+    if (node.size.width < 0 || node.size.height < 0) return "negative size";
+    return {};
+}
+
 bool checkNodes(const AnimationData& data, std::string& error) {
     if (data.nodes.empty()) return refuse(error, "no root node");
     for (size_t i = 0; i < data.nodes.size(); ++i) {
-        const AnimNode& node = data.nodes[i];
-        auto where = [&](const char* what) { return "node " + std::to_string(i) + ": " + what; };
-        if (static_cast<int>(node.kind) >= kAnimNodeKindCount)
-            return refuse(error, where("bad kind"));
-        if (i == 0 ? node.parent != -1 : (node.parent < 0 || static_cast<size_t>(node.parent) >= i))
-            return refuse(error, where("bad parent"));
-        if (i == 0 && node.kind != AnimNodeKind::Plain)
-            return refuse(error, where("root must be plain"));
-        if ((node.flags & ~kAnimKnownFlags) != 0) return refuse(error, where("unknown flags"));
-        if (static_cast<int>(node.autoplay) >= kAnimAutoplayCount)
-            return refuse(error, where("bad autoplay"));
-        bool needsResource = node.kind != AnimNodeKind::Plain;
-        if (needsResource == node.resource.empty()) return refuse(error, where("bad resource"));
-        if (node.kind != AnimNodeKind::Nested && node.autoplay != AnimAutoplay::None)
-            return refuse(error, where("autoplay on a node that is not nested"));
-        if ((node.autoplay == AnimAutoplay::Named) == node.autoplayName.empty())
-            return refuse(error, where("bad autoplay name"));
+        std::string problem = nodeProblem(data, i);
+        if (!problem.empty()) return refuse(error, "node " + std::to_string(i) + ": " + problem);
     }
     return true;
 }

@@ -41,15 +41,50 @@ Timeline::Timeline(std::shared_ptr<const AnimationData> data, std::vector<RefPtr
 void Timeline::bindTracks() {
     tracks_.reserve(data_->tracks.size());
     for (const AnimTrack& track : data_->tracks) {
-        BoundTrack bound{&track, nodes_[track.node].get(), nullptr, {}};
-        bound.sprite = dynamic_cast<Sprite*>(bound.node);
+        BoundTrack bound;
+        bound.track = &track;
+        bound.node = nodes_[track.node].get();
+        bound.before = ownValue(data_->nodes[track.node], track.property);
         if (track.property == AnimProperty::Frame) {
+            bound.sprite = dynamic_cast<Sprite*>(bound.node);
+            if (bound.sprite) bound.frameBefore = bound.sprite->getSpriteFrame();
             // Looked up once here, so playing never searches the frame cache.
             for (const AnimKey& key : track.keys)
                 bound.frames.emplace_back(AnimationLoader::findFrame(key.text));
         }
         tracks_.push_back(std::move(bound));
     }
+}
+
+AnimKey Timeline::ownValue(const AnimNode& node, AnimProperty property) {
+    AnimKey key;
+    switch (property) {
+        case AnimProperty::Position:
+            key.x = node.position.x;
+            key.y = node.position.y;
+            break;
+        case AnimProperty::Scale:
+            key.x = node.scale.x;
+            key.y = node.scale.y;
+            break;
+        case AnimProperty::Rotation:
+            key.x = node.rotation;
+            break;
+        case AnimProperty::Opacity:
+            key.x = node.opacity;
+            break;
+        case AnimProperty::Color:
+            key.x = node.color.r;
+            key.y = node.color.g;
+            key.z = node.color.b;
+            break;
+        case AnimProperty::Visible:
+            key.x = node.visible ? 1 : 0;
+            break;
+        case AnimProperty::Frame:
+            break;  // the sprite's own frame, kept as frameBefore
+    }
+    return key;
 }
 
 // --- playing ------------------------------------------------------------------------------------
@@ -199,38 +234,44 @@ void Timeline::applyTrack(const BoundTrack& bound, double at) const {
     const std::vector<AnimKey>& keys = bound.track->keys;
     auto next = std::upper_bound(keys.begin(), keys.end(), at,
                                  [](double f, const AnimKey& key) { return f < key.frame; });
-    size_t from = next == keys.begin() ? 0 : static_cast<size_t>(next - keys.begin()) - 1;
-    const AnimKey& a = keys[from];
-    const AnimKey& b = next == keys.end() || next == keys.begin() ? a : *next;
+    const AnimKey* a = &bound.before;
+    const AnimKey* b = a;
+    SpriteFrame* frame = bound.frameBefore.get();
     float t = 0;
-    if (&a != &b) {
-        t = static_cast<float>((at - a.frame) / (static_cast<double>(b.frame) - a.frame));
-        t = applyAnimEase(b.ease, t);
+    if (next != keys.begin()) {
+        auto from = static_cast<size_t>(next - keys.begin()) - 1;
+        a = b = &keys[from];
+        if (!bound.frames.empty()) frame = bound.frames[from].get();
+        if (next != keys.end()) {
+            b = &*next;
+            t = static_cast<float>((at - a->frame) / (static_cast<double>(b->frame) - a->frame));
+            t = applyAnimEase(b->ease, t);
+        }
     }
     Node* node = bound.node;
     switch (bound.track->property) {
         case AnimProperty::Position:
-            node->setPosition(mix(a.x, b.x, t), mix(a.y, b.y, t));
+            node->setPosition(mix(a->x, b->x, t), mix(a->y, b->y, t));
             break;
         case AnimProperty::Scale:
-            node->setScale(mix(a.x, b.x, t), mix(a.y, b.y, t));
+            node->setScale(mix(a->x, b->x, t), mix(a->y, b->y, t));
             break;
         case AnimProperty::Rotation:
-            node->setRotation(mix(a.x, b.x, t));
+            node->setRotation(mix(a->x, b->x, t));
             break;
         case AnimProperty::Opacity:
-            node->setOpacity(toByte(mix(a.x, b.x, t)));
+            node->setOpacity(toByte(mix(a->x, b->x, t)));
             break;
         case AnimProperty::Color:
-            node->setColor(
-                {toByte(mix(a.x, b.x, t)), toByte(mix(a.y, b.y, t)), toByte(mix(a.z, b.z, t))});
+            node->setColor({toByte(mix(a->x, b->x, t)), toByte(mix(a->y, b->y, t)),
+                            toByte(mix(a->z, b->z, t))});
             break;
         case AnimProperty::Visible:
-            node->setVisible(a.x != 0);
+            node->setVisible(a->x != 0);
             break;
         case AnimProperty::Frame:
-            if (bound.sprite && bound.sprite->getSpriteFrame() != bound.frames[from].get())
-                bound.sprite->setSpriteFrame(bound.frames[from].get());
+            if (bound.sprite && bound.sprite->getSpriteFrame() != frame)
+                bound.sprite->setSpriteFrame(frame);
             break;
     }
 }

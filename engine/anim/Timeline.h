@@ -84,10 +84,12 @@ public:
 
 private:
     struct BoundTrack {
-        const AnimTrack* track;
-        Node* node;
-        Sprite* sprite;                           // for frame tracks
+        const AnimTrack* track = nullptr;
+        Node* node = nullptr;
+        Sprite* sprite = nullptr;                 // for frame tracks
         std::vector<RefPtr<SpriteFrame>> frames;  // one per key of a frame track
+        AnimKey before;  // the node's own value, shown before the first key
+        RefPtr<SpriteFrame> frameBefore;
     };
 
     Timeline(std::shared_ptr<const AnimationData> data, std::vector<RefPtr<Node>> nodes,
@@ -98,6 +100,7 @@ private:
     void settle();
     void apply() const;
     void applyTrack(const BoundTrack& bound, double at) const;
+    static AnimKey ownValue(const AnimNode& node, AnimProperty property);
 
     std::shared_ptr<const AnimationData> data_;
     std::vector<RefPtr<Node>> nodes_;
