@@ -208,6 +208,7 @@ void Timeline::addNested(Timeline* nested) {
 
 Timeline* Timeline::clone() const {
     auto* copy = new Timeline(data_, nodes_, fileName_);
+    copy->tracks_ = tracks_;  // the frames as first looked up, not as they stand now
     copy->setTag(getTag());
     copy->position_ = position_;
     copy->start_ = start_;
