@@ -29,6 +29,7 @@ void closeGeneration() {
 namespace {
 
 constexpr size_t kMaxBatchVertices = 65535;
+constexpr size_t kMaxBatchQuads = kMaxBatchVertices / 4;
 constexpr unsigned kMaxStencilDepth = 8;
 
 const char* kVertexShader = R"(
@@ -131,6 +132,19 @@ Renderer::Renderer() {
     alphaTest_ = buildProgram(kAlphaTestFragmentShader);
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
+    // Runs of quads, the common case, share one index list made once.
+    std::vector<uint16_t> quadIndices;
+    quadIndices.reserve(kMaxBatchQuads * 6);
+    for (size_t q = 0; q < kMaxBatchQuads; ++q) {
+        auto base = static_cast<uint16_t>(q * 4);
+        for (int k : {0, 1, 2, 2, 1, 3})
+            quadIndices.push_back(static_cast<uint16_t>(base + k));
+    }
+    glGenBuffers(1, &quadIndexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(quadIndices.size() * sizeof(uint16_t)), quadIndices.data(),
+                 GL_STATIC_DRAW);
     white_ = Texture::createPremultiplied(Image(1, 1, {255, 255, 255, 255}));
     vertices_.reserve(4096);
     indices_.reserve(6144);
@@ -140,6 +154,7 @@ Renderer::~Renderer() {
     white_.reset();  // deletes its name while the generation is still ours
     glDeleteBuffers(1, &vertexBuffer_);
     glDeleteBuffers(1, &indexBuffer_);
+    glDeleteBuffers(1, &quadIndexBuffer_);
     glDeleteProgram(plain_.id);
     glDeleteProgram(alphaTest_.id);
     gl::closeGeneration();
@@ -168,6 +183,9 @@ Renderer::Program Renderer::buildProgram(const char* fragmentSource) {
     program.scaleLocation = glGetUniformLocation(program.id, "u_scale");
     program.textureLocation = glGetUniformLocation(program.id, "u_texture");
     program.thresholdLocation = glGetUniformLocation(program.id, "u_threshold");
+    glUseProgram(program.id);
+    glUniform1i(program.textureLocation, 0);
+    glUseProgram(0);
     return program;
 }
 
@@ -179,10 +197,10 @@ void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& 
     triangles_ = 0;
     vertices_.clear();
     indices_.clear();
+    batchQuadsOnly_ = true;
     batchTexture_ = 0;
     batchBlend_ = BlendFunc::normal();
     batchAlphaTest_ = false;
-    currentProgram_ = nullptr;
     scissorOn_ = false;
     stencilLayers_.clear();
     drawingStencil_ = false;
@@ -198,7 +216,6 @@ void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& 
     glActiveTexture(GL_TEXTURE0);
 
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
@@ -210,11 +227,18 @@ void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& 
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                           offset(offsetof(Vertex, color)));
 
-    float scale[2] = {2 * pixelsPerUnit_ / frameWide_, 2 * pixelsPerUnit_ / frameHigh_};
-    for (const Program* program : {&plain_, &alphaTest_}) {
-        glUseProgram(program->id);
-        glUniform2fv(program->scaleLocation, 1, scale);
-        glUniform1i(program->textureLocation, 0);
+    scale_ = {2 * pixelsPerUnit_ / frameWide_, 2 * pixelsPerUnit_ / frameHigh_};
+}
+
+void Renderer::useProgram(Program& program) {
+    if (currentProgram_ != &program) {
+        glUseProgram(program.id);
+        currentProgram_ = &program;
+    }
+    // Uniforms stay with their program; set again only when the frame size changed.
+    if (!(program.scale == scale_)) {
+        glUniform2f(program.scaleLocation, scale_.x, scale_.y);
+        program.scale = scale_;
     }
 }
 
@@ -223,11 +247,9 @@ void Renderer::clear(const Color4F& color) {
     bool scissor = scissorOn_;
     if (scissor) glDisable(GL_SCISSOR_TEST);
     glClearColor(color.r * color.a, color.g * color.a, color.b * color.a, color.a);
-    glClearStencil(0);
-    glStencilMask(0xff);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // Depth is never used, and each stencil layer clears its own bit when it starts.
+    glClear(GL_COLOR_BUFFER_BIT);
     if (scissor) glEnable(GL_SCISSOR_TEST);
-    if (!stencilLayers_.empty() && !drawingStencil_) glStencilMask(0);
 }
 
 void Renderer::drawScene(Node* root) {
@@ -260,13 +282,12 @@ void Renderer::drawQuad(Texture* texture, const Vertex (&corners)[4], BlendFunc 
     if (vertices_.size() + 4 > kMaxBatchVertices) flush();
     auto base = static_cast<uint16_t>(vertices_.size());
     vertices_.insert(vertices_.end(), corners, corners + 4);
-    const uint16_t quad[6] = {base,
-                              static_cast<uint16_t>(base + 1),
-                              static_cast<uint16_t>(base + 2),
-                              static_cast<uint16_t>(base + 2),
-                              static_cast<uint16_t>(base + 1),
-                              static_cast<uint16_t>(base + 3)};
-    indices_.insert(indices_.end(), quad, quad + 6);
+    if (!batchQuadsOnly_) appendQuadIndices(base);
+}
+
+void Renderer::appendQuadIndices(uint16_t base) {
+    for (int k : {0, 1, 2, 2, 1, 3})
+        indices_.push_back(static_cast<uint16_t>(base + k));
 }
 
 void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, size_t vertexCount,
@@ -274,6 +295,12 @@ void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, size_t ve
     if (vertexCount == 0 || indexCount < 3 || vertexCount > kMaxBatchVertices) return;
     useState(texture, blend);
     if (vertices_.size() + vertexCount > kMaxBatchVertices) flush();
+    if (batchQuadsOnly_) {
+        // The batch stops being quads only: spell out the indices of those it has.
+        for (size_t v = 0; v < vertices_.size(); v += 4)
+            appendQuadIndices(static_cast<uint16_t>(v));
+        batchQuadsOnly_ = false;
+    }
     size_t base = vertices_.size();
     vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
     for (size_t i = 0; i + 2 < indexCount; i += 3) {
@@ -287,28 +314,34 @@ void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, size_t ve
 }
 
 void Renderer::flush() {
-    if (indices_.empty()) {
+    size_t indexCount = batchQuadsOnly_ ? vertices_.size() / 4 * 6 : indices_.size();
+    if (indexCount == 0) {
         vertices_.clear();
+        indices_.clear();
+        batchQuadsOnly_ = true;
         return;
     }
-    const Program& program = batchAlphaTest_ ? alphaTest_ : plain_;
-    if (currentProgram_ != &program) {
-        glUseProgram(program.id);
-        currentProgram_ = &program;
-    }
+    Program& program = batchAlphaTest_ ? alphaTest_ : plain_;
+    useProgram(program);
     if (batchAlphaTest_) glUniform1f(program.thresholdLocation, alphaThreshold_);
     glBindTexture(GL_TEXTURE_2D, batchTexture_);
     glBlendFunc(batchBlend_.src, batchBlend_.dst);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
                  vertices_.data(), GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(indices_.size() * sizeof(uint16_t)), indices_.data(),
-                 GL_STREAM_DRAW);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
+    if (batchQuadsOnly_) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
+    } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(indices_.size() * sizeof(uint16_t)), indices_.data(),
+                     GL_STREAM_DRAW);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
     ++drawCalls_;
-    triangles_ += static_cast<unsigned>(indices_.size() / 3);
+    triangles_ += static_cast<unsigned>(indexCount / 3);
     vertices_.clear();
     indices_.clear();
+    batchQuadsOnly_ = true;
 }
 
 void Renderer::setScissorBox(const Rect& r) {

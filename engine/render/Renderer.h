@@ -107,6 +107,7 @@ private:
     struct Program {
         unsigned id = 0;
         int scaleLocation = -1, textureLocation = -1, thresholdLocation = -1;
+        Vec2 scale;  // what its u_scale holds
     };
     struct StencilLayer {
         unsigned bit;
@@ -114,12 +115,14 @@ private:
     };
 
     Program buildProgram(const char* fragmentSource);
+    void useProgram(Program& program);
+    void appendQuadIndices(uint16_t base);
     void useState(Texture* texture, BlendFunc blend);
     void applyStencilTest();
     void setScissorBox(const Rect& windowRect);
 
     Program plain_, alphaTest_;
-    unsigned vertexBuffer_ = 0, indexBuffer_ = 0;
+    unsigned vertexBuffer_ = 0, indexBuffer_ = 0, quadIndexBuffer_ = 0;
     RefPtr<Texture> white_;
 
     std::vector<Vertex> vertices_;
@@ -127,7 +130,9 @@ private:
     unsigned batchTexture_ = 0;
     BlendFunc batchBlend_;
     bool batchAlphaTest_ = false;
+    bool batchQuadsOnly_ = true;  // indices come from the shared quad list
     const Program* currentProgram_ = nullptr;
+    Vec2 scale_;  // design units to clip space
 
     int frameWide_ = 0, frameHigh_ = 0;
     float pixelsPerUnit_ = 1;
