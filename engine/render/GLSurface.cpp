@@ -22,16 +22,29 @@ void requestAttributes() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+// Video and the GL library stay loaded until the process ends. Unloading Mesa's driver
+// between surfaces would cost time, and the memory it keeps would show up as leaks from
+// unloaded code that no leak suppression can name.
+void keepDriverLoaded() {
+    static const bool loaded = [] {
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        return SDL_GL_LoadLibrary(nullptr) == 0;
+    }();
+    (void)loaded;
+}
+
 }  // namespace
 
 std::unique_ptr<GLSurface> GLSurface::create(const Settings& settings) {
     if (settings.headless && !SDL_WasInit(SDL_INIT_VIDEO)) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        // Headless means off-screen even where a display (or SDL_VIDEODRIVER) says otherwise.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log("surface: no video: %s", SDL_GetError());
         return nullptr;
     }
+    keepDriverLoaded();
     std::unique_ptr<GLSurface> surface(new GLSurface());
     surface->headless_ = settings.headless;
     requestAttributes();
