@@ -179,12 +179,14 @@ TextRenderer::TextRenderer() {
         log("text: FreeType does not start; labels stay empty");
     }
     library_ = library;
-    const FontFaceName defaults[] = {
+    // The game's own fallback first (found along the search path when the data has it),
+    // then what Debian installs. Face 2 of the Noto CJK collections is Simplified Chinese.
+    fallbacks_.push_back({"font/fallback_zh.ttc", 2});
+    const FontFaceName system[] = {
         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
-        {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-         2},  // the Simplified Chinese face
+        {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2},
     };
-    for (const FontFaceName& face : defaults)
+    for (const FontFaceName& face : system)
         if (FileUtils::fileExists(face.path)) fallbacks_.push_back(face);
 }
 
@@ -193,13 +195,17 @@ void TextRenderer::setFallbackFonts(std::vector<FontFaceName> faces) {
 }
 
 void* TextRenderer::openFace(const FontFaceName& name) {
-    std::string key = name.path + "#" + std::to_string(name.index);
+    // Relative names are data files: looked up along the search path, quietly absent.
+    std::string path =
+        FileUtils::isAbsolute(name.path) ? name.path : FileUtils::instance().fullPathFor(name.path);
+    if (path.empty()) return nullptr;
+    std::string key = path + "#" + std::to_string(name.index);
     for (const OpenFace& open : faces_)
         if (open.key == key) return open.face;
     if (!library_ || std::find(unreadable_.begin(), unreadable_.end(), key) != unreadable_.end())
         return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(static_cast<FT_Library>(library_), name.path.c_str(), name.index, &face) != 0) {
+    if (FT_New_Face(static_cast<FT_Library>(library_), path.c_str(), name.index, &face) != 0) {
         log("text: cannot open the font %s", key.c_str());
         unreadable_.push_back(key);
         return nullptr;

@@ -27,7 +27,8 @@ struct TextStyle {
     Vec2 shadowOffset{2, -2};  // y up
 };
 
-// A true-type face: a file and the face's index inside it (collections hold several).
+// A true-type face: a file (absolute, or a data file name) and the face's index inside it
+// (collections hold several).
 struct FontFaceName {
     std::string path;
     int index = 0;
@@ -53,7 +54,9 @@ class TextRenderer {
 public:
     static TextRenderer& getInstance();
 
-    // The default list holds DejaVu Sans and Noto Sans CJK SC where Debian installs them.
+    // The default list: the game's "font/fallback_zh.ttc" (face 2) when the data has it, then
+    // DejaVu Sans and Noto Sans CJK SC where Debian installs them. Relative paths are looked
+    // up along the search path whenever text is laid out.
     void setFallbackFonts(std::vector<FontFaceName> faces);
     const std::vector<FontFaceName>& getFallbackFonts() const { return fallbacks_; }
 

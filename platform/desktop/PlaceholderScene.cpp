@@ -10,7 +10,9 @@
 
 namespace {
 
-const char* titleFont() {
+// The game's label font when the data is there, else a bold face Debian installs.
+std::string titleFont() {
+    if (eng::FileUtils::instance().exists("font/HKHB.ttf")) return "font/HKHB.ttf";
     const char* bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     return eng::FileUtils::fileExists(bold) ? bold : "";  // "" = the fallback faces
 }

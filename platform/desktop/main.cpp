@@ -2,6 +2,7 @@
 // surface) and its frame loop.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "DesktopApp.h"
@@ -11,6 +12,19 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/store/FileUtils.h"
+
+namespace {
+
+// "Resources" in the working folder, else the one the build puts beside the executable.
+std::string defaultResourceRoot() {
+    std::error_code error;
+    if (std::filesystem::is_directory("Resources", error)) return "Resources";
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "Resources";
+    return (self.parent_path() / "Resources").string();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -27,7 +41,7 @@ int main(int argc, char** argv) {
 
     auto& files = eng::FileUtils::instance();
     if (!options->writableDir.empty()) files.setWritableDir(options->writableDir);
-    files.setResourceRoot(options->resources.empty() ? "Resources" : options->resources);
+    files.setResourceRoot(options->resources.empty() ? defaultResourceRoot() : options->resources);
     files.setSearchPaths({app::kGameId});
 
     eng::Director* director = eng::Director::getInstance();

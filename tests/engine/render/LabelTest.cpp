@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "RenderFixture.h"
 #include "engine/base/Log.h"
 #include "engine/render/Label.h"
@@ -138,15 +140,28 @@ TEST_F(LabelDrawing, OutlineSurroundsTheTextAndTheShadowFallsBesideIt) {
 }
 
 TEST_F(LabelDrawing, CharactersTheFontLacksComeFromTheFallback) {
+    const char* cjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    if (!eng::FileUtils::fileExists(cjk)) GTEST_SKIP() << "fonts-noto-cjk is not installed";
     auto* chinese = addLabel("你好", 120, {768, 1024});
     EXPECT_GT(chinese->getContentSize().width, 200);
-    Ink withFallback = ink();
-    EXPECT_GT(withFallback.count, 500);
-    if (eng::TextRenderer::getInstance().getFallbackFonts().size() < 2)
-        GTEST_SKIP() << "fonts-noto-cjk is not installed";
-    eng::TextLayout layout = eng::TextRenderer::getInstance().layout("A你", kFont, {});
-    ASSERT_EQ(layout.glyphs.size(), 2u);
-    EXPECT_NE(layout.glyphs[0].face, layout.glyphs[1].face);
+    EXPECT_GT(ink().count, 500);
+
+    // The game's data may bring its own fallback; it is found along the search path.
+    test::TempDir data;
+    std::filesystem::create_directories(data.path() + "font");
+    std::filesystem::create_symlink(cjk, data.file("font/fallback.ttc"));
+    eng::FileUtils::instance().setSearchPaths({data.path()});
+    auto& text = eng::TextRenderer::getInstance();
+    std::vector<eng::FontFaceName> saved = text.getFallbackFonts();
+    text.setFallbackFonts({{"font/not_there.ttc", 0}, {"font/fallback.ttc", 0}});
+    eng::TextLayout mixed = text.layout("A你", kFont, {});
+    eng::TextLayout own = text.layout("你", "font/fallback.ttc", {});
+    text.setFallbackFonts(saved);
+    ASSERT_EQ(mixed.glyphs.size(), 2u);
+    ASSERT_EQ(own.glyphs.size(), 1u);
+    EXPECT_NE(mixed.glyphs[0].face, mixed.glyphs[1].face);
+    EXPECT_EQ(mixed.glyphs[1].face, own.glyphs[0].face);
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << "an absent fallback is no missing asset";
 }
 
 TEST_F(LabelDrawing, MissingFontIsReportedAndTheTextStillShows) {
