@@ -1,0 +1,94 @@
+#include "Controls/MenuAdvance.h"
+
+#include "Controls/MenuItemSpritePro.h"
+#include "persistence/Utility.h"
+
+namespace {
+constexpr eng::Color3B kDisabledTint{130, 130, 130};
+}
+
+MenuAdvance* MenuAdvance::create() {
+    return createWithArray({});
+}
+
+MenuAdvance* MenuAdvance::create(std::initializer_list<eng::MenuItem*> items) {
+    return createWithArray(std::vector<eng::MenuItem*>(items));
+}
+
+MenuAdvance* MenuAdvance::createWithItem(eng::MenuItem* item) {
+    return createWithArray({item});
+}
+
+MenuAdvance* MenuAdvance::createWithArray(const std::vector<eng::MenuItem*>& items) {
+    auto* menu = new MenuAdvance();
+    if (menu->initWithArray(items)) return eng::autoreleased(menu);
+    menu->release();
+    return nullptr;
+}
+
+void MenuAdvance::setEnabled(bool enabled, bool tint) {
+    for (eng::Node* child : getChildren()) {
+        auto* button = dynamic_cast<MenuItemSpritePro*>(child);
+        if (!button || !button->isVisible()) continue;
+        button->setEnabled(enabled);
+        if (tint) button->setColor(enabled ? button->getBaseColor() : kDisabledTint);
+    }
+}
+
+eng::Rect MenuAdvance::getTouchBox(const eng::MenuItem& item) const {
+    eng::Rect box = Menu::getTouchBox(item);
+    if (!useHitMargin_) return box;
+    const eng::Rect& m = hitMargin_;
+    return {m.origin.x, m.origin.y, box.size.width + m.size.width - m.origin.x,
+            box.size.height + m.size.height - m.origin.y};
+}
+
+// Unlike the plain menu, the menu's own switch does not matter here: buttons are switched
+// one by one (setEnabled with two arguments).
+bool MenuAdvance::onTouchBegan(eng::Touch* touch) {
+    if (isTracking() || !isVisibleUpToRoot()) return false;
+    eng::MenuItem* item = getItemForTouch(touch);
+    if (!item) return false;
+    startTracking(touch, item);
+    if (touchMode_ == kFireOnPress) {
+        item->activate();
+        playClick();
+    }
+    return true;
+}
+
+void MenuAdvance::onTouchMoved(eng::Touch* touch) {
+    if (touchMode_ == kFireOnRelease) {
+        Menu::onTouchMoved(touch);
+        return;
+    }
+    eng::MenuItem* item = getSelectedItem();
+    float moved = touch->getLocation().distanceSquared(touch->getPreviousLocation());
+    if (!item || moved <= kDragDistance * kDragDistance) return;
+    item->unselected();
+    stopTracking();
+}
+
+void MenuAdvance::onTouchEnded(eng::Touch*) {
+    eng::RefPtr<eng::MenuItem> item = getSelectedItem();
+    stopTracking();
+    if (!item) return;
+    switch (touchMode_) {
+        case kFireOnRelease:
+            if (!item->isEnabled()) return;
+            break;
+        case kFireOnReleaseUnlessMoved:
+            if (!isEnabled()) return;
+            break;
+        default:  // fired at touch-down already
+            item->unselected();
+            return;
+    }
+    item->unselected();
+    item->activate();
+    playClick();
+}
+
+void MenuAdvance::playClick() const {
+    if (!clickSound_.empty()) Utility::playSFX(clickSound_, false, 0.5f, 1.0f);
+}
