@@ -7,29 +7,18 @@ namespace test {
 
 void RenderTest::SetUp() {
     EngineTest::SetUp();
-    eng::GLSurface::Settings settings;
-    settings.headless = true;
-    settings.width = static_cast<int>(pixels_.width);
-    settings.height = static_cast<int>(pixels_.height);
-    surface_ = eng::GLSurface::create(settings);
-    ASSERT_TRUE(surface_) << "no headless GL ES 2 context (SDL offscreen driver with Mesa EGL)";
-    renderer_ = std::make_unique<eng::Renderer>();
+    canvas_ = eng::OffscreenCanvas::create(static_cast<int>(pixels_.width),
+                                           static_cast<int>(pixels_.height));
+    ASSERT_TRUE(canvas_) << "no headless GL ES 2 context (SDL offscreen driver with Mesa EGL)";
 }
 
 void RenderTest::TearDown() {
     EngineTest::TearDown();  // nodes go first, while their textures can still be freed
-    renderer_.reset();
-    surface_.reset();
+    canvas_.reset();
 }
 
 eng::Image RenderTest::frame(eng::Color4F background) {
-    int w = 0, h = 0;
-    surface_->getDrawableSize(w, h);
-    renderer_->beginFrame(w, h, winSize());
-    renderer_->clear(background);
-    renderer_->drawScene(director().getRunningScene());
-    renderer_->endFrame();
-    eng::Image image = renderer_->readPixels();
+    eng::Image image = canvas_->draw(director().getRunningScene(), winSize(), background);
     // PAW_RENDER_DUMP=folder keeps every frame the render tests draw, for looking at them.
     if (const char* dump = std::getenv("PAW_RENDER_DUMP")) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include "engine/render/GLSurface.h"
 #include "engine/render/Image.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/OffscreenCanvas.h"
 #include "support/Harness.h"
 
 namespace test {
@@ -18,15 +17,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    eng::Renderer& renderer() { return *renderer_; }
+    eng::Renderer& renderer() { return canvas_->getRenderer(); }
     eng::Image frame(eng::Color4F background = {0, 0, 0, 1});
     // Pixel at a point given in design units (y up), as the reader of a screenshot sees it.
     eng::Color4B pixelAtDesign(const eng::Image& image, eng::Vec2 at) const;
 
 private:
     eng::Size pixels_;
-    std::unique_ptr<eng::GLSurface> surface_;
-    std::unique_ptr<eng::Renderer> renderer_;
+    std::unique_ptr<eng::OffscreenCanvas> canvas_;
 };
 
 // Channels within `tolerance` of each other.
