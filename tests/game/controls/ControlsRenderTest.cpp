@@ -8,9 +8,8 @@
 #include "Controls/ScrollRectNode.h"
 #include "Controls/Toast.h"
 #include "ControlsFixture.h"
-#include "engine/render/GLSurface.h"
 #include "engine/render/Label.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/OffscreenCanvas.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Layer.h"
@@ -26,28 +25,18 @@ class ControlsRender : public controls_test::ControlsTest {
 protected:
     static constexpr int kPixelsWide = 768, kPixelsHigh = 1024;  // half a pixel per unit
 
-    ControlsRender() : ControlsTest() {}
     void SetUp() override {
         ControlsTest::SetUp();
-        eng::GLSurface::Settings settings;
-        settings.headless = true;
-        settings.width = kPixelsWide;
-        settings.height = kPixelsHigh;
-        surface_ = eng::GLSurface::create(settings);
-        if (!surface_) GTEST_SKIP() << "no headless GL ES 2 context";
-        renderer_ = std::make_unique<eng::Renderer>();
+        canvas_ = eng::OffscreenCanvas::create(kPixelsWide, kPixelsHigh);
+        if (!canvas_) GTEST_SKIP() << "no headless GL ES 2 context";
     }
     void TearDown() override {
-        ControlsTest::TearDown();
-        renderer_.reset();
-        surface_.reset();
+        ControlsTest::TearDown();  // nodes go first, while their textures can still be freed
+        canvas_.reset();
     }
     eng::Image frame(const std::string& name) {
-        renderer_->beginFrame(kPixelsWide, kPixelsHigh, winSize());
-        renderer_->clear({0.86f, 0.91f, 0.96f, 1});
-        renderer_->drawScene(director().getRunningScene());
-        renderer_->endFrame();
-        eng::Image image = renderer_->readPixels();
+        eng::Image image =
+            canvas_->draw(director().getRunningScene(), winSize(), {0.86f, 0.91f, 0.96f, 1});
         if (const char* dump = std::getenv("PAW_RENDER_DUMP"))
             eng::writePng(image, std::string(dump) + "/controls_" + name + ".png");
         return image;
@@ -61,11 +50,10 @@ protected:
         return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
                std::abs(a.b - b.b) <= tolerance;
     }
-    const eng::Renderer& renderer() const { return *renderer_; }
+    eng::Renderer& renderer() { return canvas_->getRenderer(); }
 
 private:
-    std::unique_ptr<eng::GLSurface> surface_;
-    std::unique_ptr<eng::Renderer> renderer_;
+    std::unique_ptr<eng::OffscreenCanvas> canvas_;
 };
 
 // --- clipping -----------------------------------------------------------------------------------
