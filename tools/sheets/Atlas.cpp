@@ -1,0 +1,163 @@
+#include "Atlas.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace sheets {
+
+namespace {
+
+// Copies the piece to (x, y) and repeats its outer pixels `padding` times in every
+// direction, so that filtering at the frame's edge samples its own colour.
+void drawExtruded(Picture& sheet, const Picture& piece, int x, int y, int padding) {
+    for (int row = -padding; row < piece.height + padding; ++row) {
+        const int sourceRow = std::clamp(row, 0, piece.height - 1);
+        for (int column = -padding; column < piece.width + padding; ++column) {
+            const int sourceColumn = std::clamp(column, 0, piece.width - 1);
+            std::memcpy(sheet.at(x + column, y + row), piece.at(sourceColumn, sourceRow), 4);
+        }
+    }
+}
+
+uint64_t hashOf(const Picture& picture) {
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    auto mix = [&hash](uint8_t byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    for (uint8_t byte : picture.rgba)
+        mix(byte);
+    mix(static_cast<uint8_t>(picture.width));
+    mix(static_cast<uint8_t>(picture.width >> 8));
+    return hash;
+}
+
+bool samePixels(const Picture& a, const Picture& b) {
+    return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
+}
+
+std::string formatNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
+Picture cutOut(const Picture& source, const Box& box) {
+    Picture part(box.width, box.height);
+    for (int y = 0; y < box.height; ++y) {
+        std::memcpy(part.at(0, y), source.at(box.x, box.y + y), static_cast<size_t>(box.width) * 4);
+    }
+    return part;
+}
+
+Box opaqueBounds(const Picture& picture) {
+    int left = picture.width, top = picture.height, right = -1, bottom = -1;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.alphaAt(x, y) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return {0, 0, 1, 1};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+std::optional<Atlas> buildAtlas(const std::vector<SourceFrame>& frames, const AtlasOptions& options,
+                                std::string& error) {
+    std::vector<const SourceFrame*> sorted;
+    for (const SourceFrame& frame : frames)
+        sorted.push_back(&frame);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const SourceFrame* a, const SourceFrame* b) { return a->name < b->name; });
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i]->name == sorted[i - 1]->name) {
+            error = "two frames are named " + sorted[i]->name;
+            return std::nullopt;
+        }
+    }
+
+    // Equal trimmed pixels share one place in the sheet.
+    std::vector<Picture> pieces;
+    std::multimap<uint64_t, size_t> piecesByHash;
+    std::vector<std::pair<size_t, Box>> pieceAndTrim;  // per sorted frame
+    for (const SourceFrame* frame : sorted) {
+        if (frame->picture.width <= 0 || frame->picture.height <= 0) {
+            error = "frame " + frame->name + " has no pixels";
+            return std::nullopt;
+        }
+        const Box trim = options.trim ? opaqueBounds(frame->picture)
+                                      : Box{0, 0, frame->picture.width, frame->picture.height};
+        Picture piece = cutOut(frame->picture, trim);
+        const uint64_t hash = hashOf(piece);
+        size_t index = pieces.size();
+        auto [first, last] = piecesByHash.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (samePixels(pieces[it->second], piece)) index = it->second;
+        }
+        if (index == pieces.size()) {
+            piecesByHash.emplace(hash, index);
+            pieces.push_back(std::move(piece));
+        }
+        pieceAndTrim.push_back({index, trim});
+    }
+
+    std::vector<Extent> cells;
+    for (const Picture& piece : pieces) {
+        cells.push_back({piece.width + 2 * options.padding, piece.height + 2 * options.padding});
+    }
+    std::vector<Box> placed;
+    const Extent bin = packInSmallestBin(options.maxSide, cells, placed);
+    if (bin.width == 0) {
+        error = std::to_string(pieces.size()) + " pictures do not fit in " +
+                std::to_string(options.maxSide) + " x " + std::to_string(options.maxSide);
+        return std::nullopt;
+    }
+
+    Atlas atlas;
+    atlas.picture = Picture(bin.width, bin.height);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        drawExtruded(atlas.picture, pieces[i], placed[i].x + options.padding,
+                     placed[i].y + options.padding, options.padding);
+    }
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const auto& [piece, trim] = pieceAndTrim[i];
+        AtlasFrame frame;
+        frame.name = sorted[i]->name;
+        frame.rect = {placed[piece].x + options.padding, placed[piece].y + options.padding,
+                      trim.width, trim.height};
+        frame.trimLeft = trim.x;
+        frame.trimTop = trim.y;
+        frame.originalWidth = sorted[i]->picture.width;
+        frame.originalHeight = sorted[i]->picture.height;
+        atlas.frames.push_back(frame);
+    }
+    return atlas;
+}
+
+std::string sheetText(const Atlas& atlas, const std::string& pictureName) {
+    std::set<std::pair<int, int>> places;
+    for (const AtlasFrame& frame : atlas.frames)
+        places.insert({frame.rect.x, frame.rect.y});
+    std::string text = "# Made by paw_sheets: " + std::to_string(atlas.frames.size()) +
+                       " frames in " + std::to_string(places.size()) + " places.\n";
+    text += "picture " + pictureName + "\n";
+    for (const AtlasFrame& frame : atlas.frames) {
+        // The offset runs from the original's centre to the trimmed part's centre, y up.
+        const double offsetX = frame.trimLeft - (frame.originalWidth - frame.rect.width) / 2.0;
+        const double offsetY = (frame.originalHeight - frame.rect.height) / 2.0 - frame.trimTop;
+        text += "frame " + frame.name + " " + std::to_string(frame.rect.x) + " " +
+                std::to_string(frame.rect.y) + " " + std::to_string(frame.rect.width) + " " +
+                std::to_string(frame.rect.height) + " 0 " + formatNumber(offsetX) + " " +
+                formatNumber(offsetY) + " " + std::to_string(frame.originalWidth) + " " +
+                std::to_string(frame.originalHeight) + "\n";
+    }
+    return text;
+}
+
+}  // namespace sheets

@@ -1,0 +1,218 @@
+#include "SelfTest.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Atlas.h"
+#include "Packer.h"
+#include "Png.h"
+#include "Skin.h"
+#include "Text.h"
+
+namespace sheets {
+
+namespace {
+
+int failures = 0;
+
+void expect(bool ok, const std::string& what) {
+    if (!ok) {
+        std::fprintf(stderr, "self-test failed: %s\n", what.c_str());
+        ++failures;
+    }
+}
+
+bool isPowerOfTwo(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+std::vector<Extent> scatteredSizes(int count, unsigned seed) {
+    std::vector<Extent> sizes;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int w = 4 + static_cast<int>((seed >> 8) % 200);
+        seed = seed * 1103515245u + 12345u;
+        const int h = 4 + static_cast<int>((seed >> 8) % 120);
+        sizes.push_back({w, h});
+    }
+    return sizes;
+}
+
+void checkPacking() {
+    const std::vector<Extent> sizes = scatteredSizes(300, 7);
+    std::vector<Box> placed;
+    const Extent bin = packInSmallestBin(4096, sizes, placed);
+    expect(bin.width > 0 && isPowerOfTwo(bin.width) && isPowerOfTwo(bin.height),
+           "300 pieces fit a power-of-two bin");
+    bool inside = placed.size() == sizes.size(), apart = true, sized = true;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const Box& box = placed[i];
+        inside = inside && box.x >= 0 && box.y >= 0 && box.right() <= bin.width &&
+                 box.bottom() <= bin.height;
+        sized = sized && box.width == sizes[i].width && box.height == sizes[i].height;
+        for (size_t j = i + 1; j < placed.size(); ++j)
+            apart = apart && !box.overlaps(placed[j]);
+    }
+    expect(inside, "every piece lies inside the bin");
+    expect(apart, "no two pieces overlap");
+    expect(sized, "pieces keep their sizes and input order");
+
+    std::vector<Box> again;
+    packInSmallestBin(4096, sizes, again);
+    bool same = again.size() == placed.size();
+    for (size_t i = 0; same && i < placed.size(); ++i) {
+        same = again[i].x == placed[i].x && again[i].y == placed[i].y;
+    }
+    expect(same, "packing is repeatable");
+
+    std::vector<Box> none;
+    expect(packInSmallestBin(256, {{300, 10}}, none).width == 0 && none.empty(),
+           "a piece wider than the largest bin does not fit");
+    expect(packInSmallestBin(64, {{64, 64}}, none).width == 64, "a piece may fill the bin");
+    expect(!packInBin({64, 64}, {{64, 64}, {1, 1}}, none), "a full bin takes nothing more");
+}
+
+Picture square(int size, int left, int top, int w, int h, uint8_t red) {
+    Picture picture(size, size);
+    for (int y = top; y < top + h; ++y) {
+        for (int x = left; x < left + w; ++x) {
+            uint8_t* p = picture.at(x, y);
+            p[0] = red;
+            p[1] = static_cast<uint8_t>(x - left);
+            p[2] = static_cast<uint8_t>(y - top);
+            p[3] = 255;
+        }
+    }
+    return picture;
+}
+
+const AtlasFrame* frameNamed(const Atlas& atlas, const std::string& name) {
+    for (const AtlasFrame& frame : atlas.frames) {
+        if (frame.name == name) return &frame;
+    }
+    return nullptr;
+}
+
+void checkTrimAndOffsets() {
+    const Box bounds = opaqueBounds(square(10, 2, 1, 4, 3, 9));
+    expect(bounds.x == 2 && bounds.y == 1 && bounds.width == 4 && bounds.height == 3,
+           "opaque bounds of a block");
+    const Box empty = opaqueBounds(Picture(8, 8));
+    expect(empty.width == 1 && empty.height == 1, "a clear picture keeps one pixel");
+
+    std::string error;
+    auto atlas = buildAtlas({{"b.png", square(10, 2, 1, 4, 3, 9)}}, {}, error);
+    expect(atlas.has_value(), "one frame packs: " + error);
+    if (!atlas) return;
+    const std::string text = sheetText(*atlas, "s.png");
+    // Original 10 x 10, kept part 4 x 3 from (2, 1): the engine puts its left edge at
+    // (10 - 4) / 2 + offsetX = 2 and its bottom at (10 - 3) / 2 + offsetY = 10 - 4.
+    expect(text.find("picture s.png\n") != std::string::npos, "sheet names its picture");
+    expect(text.find("frame b.png 2 2 4 3 0 -1 2.5 10 10\n") != std::string::npos,
+           "frame line with trim offsets: " + text);
+}
+
+void checkSharingAndExtrusion() {
+    std::string error;
+    AtlasOptions options;
+    options.padding = 2;
+    auto atlas = buildAtlas({{"x.png", square(12, 0, 0, 5, 5, 40)},
+                             {"y.png", square(20, 7, 9, 5, 5, 40)},
+                             {"z.png", square(12, 0, 0, 5, 5, 41)}},
+                            options, error);
+    expect(atlas.has_value(), "three frames pack: " + error);
+    if (!atlas) return;
+    const AtlasFrame* x = frameNamed(*atlas, "x.png");
+    const AtlasFrame* y = frameNamed(*atlas, "y.png");
+    const AtlasFrame* z = frameNamed(*atlas, "z.png");
+    expect(x && y && z, "every frame is listed");
+    if (!x || !y || !z) return;
+    expect(x->rect.x == y->rect.x && x->rect.y == y->rect.y, "equal pixels share a place");
+    expect(y->trimLeft == 7 && y->trimTop == 9 && y->originalWidth == 20,
+           "shared frames keep their own trim");
+    expect(z->rect.x != x->rect.x || z->rect.y != x->rect.y, "different pixels do not share");
+
+    const Picture& sheet = atlas->picture;
+    const Box& r = x->rect;
+    bool extruded = true;
+    for (int d = 1; d <= options.padding; ++d) {
+        extruded = extruded && std::memcmp(sheet.at(r.x - d, r.y), sheet.at(r.x, r.y), 4) == 0 &&
+                   std::memcmp(sheet.at(r.right() - 1 + d, r.bottom() - 1),
+                               sheet.at(r.right() - 1, r.bottom() - 1), 4) == 0 &&
+                   std::memcmp(sheet.at(r.x - d, r.y - d), sheet.at(r.x, r.y), 4) == 0;
+    }
+    expect(extruded, "edge pixels repeat into the padding, corners too");
+
+    expect(!buildAtlas({{"a.png", Picture(2, 2)}, {"a.png", Picture(3, 3)}}, {}, error),
+           "two frames of one name are refused");
+    options.maxSide = 16;
+    expect(!buildAtlas({{"big.png", square(20, 0, 0, 20, 20, 1)}}, options, error),
+           "a sheet larger than the limit is refused");
+}
+
+void checkPalette() {
+    Palette palette;
+    std::string error, value, css;
+    expect(palette.addText("base #f80  # orange\nshade $base\nshow pat-a pat-b\n", "d", error),
+           "palette parses: " + error);
+    expect(palette.addText("base #08f\nhide feat-x\n", "s", error), "second palette parses");
+    expect(palette.resolve("shade", value, error) && value == "#08f",
+           "a reference sees the later value");
+    expect(palette.expandStyle(".fur{fill:$shade}", css, error) &&
+               css ==
+                   ".fur{fill:#08f}.pat-a{display:inline}\n.pat-b{display:inline}\n"
+                   ".feat-x{display:none}\n",
+           "style expansion with show and hide: " + css);
+    expect(!palette.expandStyle(".a{fill:$missing}", css, error) &&
+               error.find("missing") != std::string::npos,
+           "an unknown name is an error that names it");
+    Palette loop;
+    loop.addText("a $b\nb $a\n", "l", error);
+    expect(!loop.resolve("a", value, error), "a reference loop is an error");
+    expect(!palette.addText("bad:line x\n", "p", error) && error.find("p:1") != std::string::npos,
+           "a malformed line names its place");
+
+    std::string svg;
+    expect(
+        restyleSvg("<svg><style id=\"palette\">.old{}</style><g/></svg>", ".new{}", svg, error) &&
+            svg == "<svg><style id=\"palette\"><![CDATA[\n.new{}]]></style><g/></svg>",
+        "the palette style is replaced");
+    expect(!restyleSvg("<svg><style>.a{}</style></svg>", "", svg, error),
+           "a picture without a palette style is refused");
+}
+
+void checkRepeatablePng() {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("paw_sheets_selftest_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const Picture picture = square(33, 3, 4, 20, 17, 200);
+    std::string error;
+    const std::string a = (folder / "a.png").string(), b = (folder / "b.png").string();
+    expect(writePng(a, picture, error) && writePng(b, picture, error), "PNG writes: " + error);
+    expect(readTextFile(a) == readTextFile(b), "equal pixels give equal bytes");
+    auto back = readPng(a, error);
+    expect(back && back->width == 33 && back->rgba == picture.rgba, "PNG reads back");
+    expect(!readPng((folder / "none.png").string(), error), "a missing PNG is an error");
+    writeTextFile((folder / "bad.png").string(), "\x89PNG\r\n\x1a\n broken");
+    expect(!readPng((folder / "bad.png").string(), error), "a damaged PNG is an error");
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+int runSelfTest() {
+    checkPacking();
+    checkTrimAndOffsets();
+    checkSharingAndExtrusion();
+    checkPalette();
+    checkRepeatablePng();
+    if (failures == 0) std::printf("paw_sheets self-test passed\n");
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace sheets

@@ -1,0 +1,123 @@
+# Pictures: SVG sources under assets/pictures are rasterised with rsvg-convert (one pixel per
+# design unit) and packed by paw_sheets into the sheets and pictures the game names.
+# Layout and conventions: assets/pictures/README.md.
+set(PAW_SHEETS_TOOL_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(PAW_PICTURES_DIR ${CMAKE_SOURCE_DIR}/assets/pictures)
+set(PAW_PICTURES_WORK ${CMAKE_BINARY_DIR}/pictures_work)
+
+find_package(PNG REQUIRED)
+find_program(PAW_RSVG rsvg-convert REQUIRED)
+
+add_executable(paw_sheets
+    ${PAW_SHEETS_TOOL_DIR}/sheets_main.cpp ${PAW_SHEETS_TOOL_DIR}/Atlas.cpp
+    ${PAW_SHEETS_TOOL_DIR}/Packer.cpp ${PAW_SHEETS_TOOL_DIR}/Png.cpp
+    ${PAW_SHEETS_TOOL_DIR}/Skin.cpp ${PAW_SHEETS_TOOL_DIR}/SkinSheet.cpp
+    ${PAW_SHEETS_TOOL_DIR}/Text.cpp ${PAW_SHEETS_TOOL_DIR}/Preview.cpp
+    ${PAW_SHEETS_TOOL_DIR}/SelfTest.cpp)
+target_link_libraries(paw_sheets PRIVATE PNG::PNG paw_warnings)
+
+set(PAW_PICTURE_OUTPUTS "")
+
+# --- Role skins -> roles/roles.pv.plist ------------------------------------------------------
+# Per skin, paw_sheets lays every part out in one SVG with the skin's palette, so that one
+# rasteriser run draws the whole skin; the packer then cuts the parts back out.
+set(PAW_ROLES_SOURCE ${PAW_PICTURES_DIR}/roles)
+set(PAW_ROLES_WORK ${PAW_PICTURES_WORK}/roles)
+set(PAW_SKINS 1p 2p 3p 4p 5p 6p 7p 8p 9p 10p 100p 101p 102p)
+file(GLOB PAW_ROLE_PICTURES CONFIGURE_DEPENDS ${PAW_ROLES_SOURCE}/parts/*.svg
+     ${PAW_ROLES_SOURCE}/extras/*.svg)
+set(PAW_ROLE_COMMON ${PAW_ROLES_SOURCE}/parts.txt ${PAW_ROLES_SOURCE}/style.css
+    ${PAW_ROLES_SOURCE}/palettes/defaults.pal ${PAW_ROLE_PICTURES})
+set(PAW_ROLE_PACK_ARGS "")
+set(PAW_ROLE_SKIN_PICTURES "")
+foreach(skin IN LISTS PAW_SKINS)
+    set(work ${PAW_ROLES_WORK}/${skin})
+    file(MAKE_DIRECTORY ${work})
+    set(palette ${PAW_ROLES_SOURCE}/palettes/${skin}.pal)
+    add_custom_command(OUTPUT ${work}/sheet.png ${work}/layout.txt
+        COMMAND paw_sheets skin-sheet --style ${PAW_ROLES_SOURCE}/style.css
+                --palette ${PAW_ROLES_SOURCE}/palettes/defaults.pal --palette ${palette}
+                --parts ${PAW_ROLES_SOURCE}/parts.txt ${work}/sheet.svg ${work}/layout.txt
+        COMMAND ${PAW_RSVG} ${work}/sheet.svg -o ${work}/sheet.png
+        DEPENDS ${palette} ${PAW_ROLE_COMMON} paw_sheets
+        COMMENT "Drawing role skin ${skin}" VERBATIM)
+    list(APPEND PAW_ROLE_PACK_ARGS --from ${skin}/ ${work}/sheet.png ${work}/layout.txt)
+    list(APPEND PAW_ROLE_SKIN_PICTURES ${work}/sheet.png)
+endforeach()
+set(PAW_ROLE_SHEET ${PAW_RESOURCES_DIR}/roles/roles.pv.plist)
+file(MAKE_DIRECTORY ${PAW_RESOURCES_DIR}/roles)
+add_custom_command(OUTPUT ${PAW_ROLE_SHEET} ${PAW_RESOURCES_DIR}/roles/roles.pv.png
+    COMMAND paw_sheets pack --sheet ${PAW_ROLE_SHEET} --max 4096 ${PAW_ROLE_PACK_ARGS}
+    DEPENDS ${PAW_ROLE_SKIN_PICTURES} paw_sheets
+    COMMENT "Packing roles/roles.pv.plist" VERBATIM)
+list(APPEND PAW_PICTURE_OUTPUTS ${PAW_ROLE_SHEET} ${PAW_RESOURCES_DIR}/roles/roles.pv.png)
+
+# --- The in-game set -> ingame/sprite.pv.plist ------------------------------------------------
+# One SVG per frame: ingame/<name>.svg becomes the frame "<name>.png".
+file(GLOB PAW_INGAME_PICTURES CONFIGURE_DEPENDS ${PAW_PICTURES_DIR}/ingame/*.svg)
+file(MAKE_DIRECTORY ${PAW_PICTURES_WORK}/ingame ${PAW_RESOURCES_DIR}/ingame)
+set(PAW_INGAME_LIST "")
+set(PAW_INGAME_PNGS "")
+foreach(source IN LISTS PAW_INGAME_PICTURES)
+    get_filename_component(name ${source} NAME_WE)
+    set(png ${PAW_PICTURES_WORK}/ingame/${name}.png)
+    add_custom_command(OUTPUT ${png} COMMAND ${PAW_RSVG} ${source} -o ${png}
+                       DEPENDS ${source} VERBATIM)
+    string(APPEND PAW_INGAME_LIST "${name}.png ${png}\n")
+    list(APPEND PAW_INGAME_PNGS ${png})
+endforeach()
+file(CONFIGURE OUTPUT ${PAW_PICTURES_WORK}/ingame_frames.txt CONTENT "${PAW_INGAME_LIST}" @ONLY)
+set(PAW_INGAME_SHEET ${PAW_RESOURCES_DIR}/ingame/sprite.pv.plist)
+add_custom_command(OUTPUT ${PAW_INGAME_SHEET} ${PAW_RESOURCES_DIR}/ingame/sprite.pv.png
+    COMMAND paw_sheets pack --sheet ${PAW_INGAME_SHEET} --max 2048
+            --list ${PAW_PICTURES_WORK}/ingame_frames.txt
+    DEPENDS ${PAW_INGAME_PNGS} ${PAW_PICTURES_WORK}/ingame_frames.txt paw_sheets
+    COMMENT "Packing ingame/sprite.pv.plist" VERBATIM)
+list(APPEND PAW_PICTURE_OUTPUTS ${PAW_INGAME_SHEET} ${PAW_RESOURCES_DIR}/ingame/sprite.pv.png)
+
+# --- Single pictures --------------------------------------------------------------------------
+set(PAW_POSES ${PAW_ROLES_SOURCE}/poses.txt)
+add_custom_command(OUTPUT ${PAW_RESOURCES_DIR}/particle_star.png
+    COMMAND ${PAW_RSVG} ${PAW_PICTURES_DIR}/shared/particle_star.svg
+            -o ${PAW_RESOURCES_DIR}/particle_star.png
+    DEPENDS ${PAW_PICTURES_DIR}/shared/particle_star.svg VERBATIM)
+# The splash shows two of the role cats: they are drawn from their skins first, and the
+# splash is rendered from a copy beside them, where its picture references resolve.
+set(PAW_SPLASH_CATS "")
+foreach(cat IN ITEMS "1p splash-jump" "2p splash-wave")
+    string(REPLACE " " ";" cat ${cat})
+    list(GET cat 0 skin)
+    list(GET cat 1 pose)
+    add_custom_command(OUTPUT ${PAW_ROLES_WORK}/splash_${skin}.png
+        COMMAND paw_sheets preview --parts ${PAW_ROLES_SOURCE}/parts.txt --poses ${PAW_POSES}
+                --work ${PAW_ROLES_WORK} --out ${PAW_ROLES_WORK}/splash_${skin}.svg --scale 1
+                --pose ${pose} ${skin}
+        COMMAND ${PAW_RSVG} ${PAW_ROLES_WORK}/splash_${skin}.svg -o ${PAW_ROLES_WORK}/splash_${skin}.png
+        DEPENDS ${PAW_ROLES_WORK}/${skin}/sheet.png ${PAW_POSES} paw_sheets VERBATIM)
+    list(APPEND PAW_SPLASH_CATS ${PAW_ROLES_WORK}/splash_${skin}.png)
+endforeach()
+add_custom_command(OUTPUT ${PAW_RESOURCES_DIR}/Default.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${PAW_PICTURES_DIR}/shared/Default.svg
+            ${PAW_PICTURES_WORK}/Default.svg
+    COMMAND ${PAW_RSVG} ${PAW_PICTURES_WORK}/Default.svg -o ${PAW_RESOURCES_DIR}/Default.png
+    DEPENDS ${PAW_PICTURES_DIR}/shared/Default.svg ${PAW_SPLASH_CATS}
+    COMMENT "Drawing Default.png" VERBATIM)
+list(APPEND PAW_PICTURE_OUTPUTS ${PAW_RESOURCES_DIR}/particle_star.png
+     ${PAW_RESOURCES_DIR}/Default.png)
+
+add_custom_target(assets_pictures DEPENDS ${PAW_PICTURE_OUTPUTS})
+paw_add_asset_outputs(assets_pictures)
+
+# --- A look at every skin in every pose (not part of the normal build) ------------------------
+#   cmake --build build/default --target pictures_preview
+#   -> build/default/pictures_work/roles/preview.png
+add_custom_command(OUTPUT ${PAW_ROLES_WORK}/preview.png
+    COMMAND paw_sheets preview --parts ${PAW_ROLES_SOURCE}/parts.txt --poses ${PAW_POSES}
+            --work ${PAW_ROLES_WORK} --out ${PAW_ROLES_WORK}/preview.svg --scale 0.5 ${PAW_SKINS}
+    COMMAND ${PAW_RSVG} ${PAW_ROLES_WORK}/preview.svg -o ${PAW_ROLES_WORK}/preview.png
+    DEPENDS ${PAW_ROLE_SKIN_PICTURES} ${PAW_POSES} paw_sheets VERBATIM)
+add_custom_target(pictures_preview DEPENDS ${PAW_ROLES_WORK}/preview.png)
+
+if(PAWTUMBLE_TESTS)
+    add_test(NAME sheets_selftest COMMAND paw_sheets --self-test)
+endif()
