@@ -13,7 +13,7 @@
 #include "engine/net/OpenUrl.h"
 #include "engine/store/FileUtils.h"
 #include "persistence/MD5Utility.h"
-#include "services/DeviceInfo.h"
+#include "services/ActivityBridge.h"
 
 namespace {
 constexpr int kAppVersion = 10;
@@ -29,6 +29,11 @@ std::string languageFromEnvironment() {
         if (value && *value) return value;
     }
     return "";
+}
+
+std::string callActivity(const char* method, const char* signature,
+                         const std::string& argument = "") {
+    return services::ActivityBridge::callStaticMethod(method, signature, argument);
 }
 
 eng::AudioEngine& audio() {
@@ -122,12 +127,48 @@ void Utility::openAppStore(int appId) {
 }
 
 std::string Utility::getDeviceId() {
-    return services::DeviceInfo::getDeviceId();
+    return callActivity("getDeviceId", services::signature::kGivesText);
 }
 
 std::string Utility::getCurTime() {
-    return services::DeviceInfo::getCurTime();
+    return callActivity("getCurTime", services::signature::kGivesText);
 }
+
+// --- the platform's activity: ads and leaderboards ---------------------------------------------
+
+void Utility::showBanner(bool show) {
+    // AdMob is the banner network of every configuration; the ad mediation may put another
+    // one first.
+    if (show) {
+        callActivity("showBanner", services::signature::kTakesText, "admob");
+    } else {
+        callActivity("hideBanner", services::signature::kNoArguments);
+    }
+}
+
+void Utility::showInters(const std::string& network) {
+    callActivity("showInter", services::signature::kTakesText, network);
+}
+
+void Utility::showVideo(const std::string& network) {
+    callActivity("showVideo", services::signature::kTakesText, network);
+}
+
+void Utility::checkVideo() {
+    callActivity("checkVideo", services::signature::kNoArguments);
+}
+
+std::string Utility::getAvailInters() {
+    return callActivity("getAvailInters", services::signature::kGivesText);
+}
+
+std::string Utility::getAvailVideos() {
+    return callActivity("getAvailVideos", services::signature::kGivesText);
+}
+
+void Utility::showLeaderboard(const std::string&) {}
+
+void Utility::submitScore(int, const std::string&) {}
 
 // --- numbers and texts
 // ----------------------------------------------------------------------------

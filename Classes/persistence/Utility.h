@@ -27,8 +27,24 @@ public:
     static std::string genLanSpec(const std::string& base, const std::string& extension);
     static void gotoURL(const std::string& url);
     static void openAppStore(int appId);
+    // Both asked of the platform's activity; the empty text when there is none.
     static std::string getDeviceId();
     static std::string getCurTime();
+
+    // --- the platform's activity: ads and leaderboards ------------------------------------------
+    // Shows (true) or hides (false) the banner.
+    static void showBanner(bool show);
+    static void showInters(const std::string& network);
+    // A reward video; one watched to the end comes back through the activity's callback.
+    static void showVideo(const std::string& network);
+    // Asks the activity to load or refresh its reward videos.
+    static void checkVideo();
+    // Networks with an interstitial / a reward video ready, separated by single blanks.
+    static std::string getAvailInters();
+    static std::string getAvailVideos();
+    // Leaderboards are not part of this game: these do nothing.
+    static void showLeaderboard(const std::string& leaderboardId);
+    static void submitScore(int score, const std::string& leaderboardId);
 
     // --- numbers and texts
     // ------------------------------------------------------------------------ Strictly inside: a
