@@ -1,0 +1,84 @@
+#include "core/GameApp.h"
+
+#include <algorithm>
+
+#include "core/Global.h"
+#include "core/SplashScene.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/notify/NotificationCenter.h"
+#include "engine/store/FileUtils.h"
+#include "engine/store/Settings.h"
+#include "persistence/Utility.h"
+
+GameApp::GameApp(LaunchOptions options) : options_(std::move(options)) {}
+
+GameApp::SurfaceAttributes GameApp::getSurfaceAttributes() {
+    return {};
+}
+
+int GameApp::resolveGame(const std::string& name) {
+    if (name == Global::chooseGameNameByGameMacro(Global::kRandomMacro))
+        return Utility::randomInt(0, Global::kGameCount - 1);
+    const int macro = Global::getGameMacroByName(name);
+    if (macro >= 0) return macro;
+    std::string known;
+    for (int i = 0; i <= Global::kRandomMacro; ++i)
+        known += " " + Global::chooseGameNameByGameMacro(i);
+    eng::log("launch: there is no game \"%s\"; the games are:%s", name.c_str(), known.c_str());
+    return -1;
+}
+
+bool GameApp::applicationDidFinishLaunching() {
+    // The platform has made the view by now (on the desktop: the window or the off-screen
+    // surface of kWindowWidth x kWindowHeight); the design size follows its shape.
+    eng::Director* director = eng::Director::getInstance();
+    director->setDesignResolution(kDesignWidth, kDesignHeight);
+    eng::FileUtils::instance().setSearchPaths({Global::kDataFolder});
+    director->setAnimationInterval(kFrameInterval);
+
+    // The settings say "off" when true.
+    eng::Settings& settings = eng::Settings::getInstance();
+    effectsVolume_ = settings.getBool("UD_SFX", false) ? 0.0f : kEffectsVolumeOn;
+    musicVolume_ = settings.getBool("UD_BMG", false) ? 0.0f : kMusicVolumeOn;
+    Utility::setBMGVolume(musicVolume_);
+    Utility::setSFXVolume(effectsVolume_);
+
+    SplashScene* splash = SplashScene::create();
+    if (!options_.gameName.empty()) {
+        const int macro = resolveGame(options_.gameName);
+        int level = options_.aiLevel;
+        if (level > kHighestAiLevel) {
+            eng::log("launch: the computer's levels are 0 to %d; playing level %d", kHighestAiLevel,
+                     kHighestAiLevel);
+            level = kHighestAiLevel;
+        }
+        if (macro >= 0) splash->setShortcut(macro, std::max(level, -1));
+    } else if (options_.aiLevel >= 0) {
+        eng::log("launch: a computer level needs a game to play it in");
+    }
+    director->runWithScene(splash);
+    return true;
+}
+
+void GameApp::applicationDidEnterBackground() {
+    if (frameLoopControl_) frameLoopControl_(false);
+    eng::NotificationCenter::getInstance().post(notification::kDidEnterBackground);
+    eng::AudioEngine::getInstance().pauseAllEffects();
+    musicVolume_ = Utility::getBMGVolume();
+    effectsVolume_ = Utility::getSFXVolume();
+}
+
+void GameApp::applicationWillEnterForeground() {
+    if (frameLoopControl_) frameLoopControl_(true);
+    eng::NotificationCenter::getInstance().post(notification::kWillEnterForeground);
+    eng::AudioEngine::getInstance().resumeAllEffects();
+    // What held when the app left wins over anything changed while it was away.
+    Utility::setBMGVolume(musicVolume_);
+    Utility::setSFXVolume(effectsVolume_);
+}
+
+void GameApp::setFrameLoopControl(std::function<void(bool running)> control) {
+    frameLoopControl_ = std::move(control);
+}

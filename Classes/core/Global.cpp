@@ -1,0 +1,192 @@
+#include "core/Global.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "Controls/CSNode.h"
+#include "core/SceneAP.h"
+#include "core/ScreenFactory.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/director/Transition.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/store/FileUtils.h"
+#include "persistence/Utility.h"
+#include "persistence/ValueSystem.h"
+
+namespace {
+
+Global* g_instance = nullptr;
+
+struct GameEntry {
+    const char* name;
+    int storeId;
+};
+
+// By macro.
+constexpr GameEntry kGames[Global::kGameCount] = {
+    {"stick", 5},     {"baseball", 10}, {"race", 6},  {"rocket", 2},    {"hockey", 4},
+    {"marine", 7},    {"butterfly", 3}, {"wire", 9},  {"icecream", 11}, {"curling", 8},
+    {"platform", 12}, {"crazyhit", 13}, {"mole", 14},
+};
+constexpr int kUnknownGameStoreId = 2;
+
+constexpr float kReplayFadeIn = 0.12f;  // into the blank scene
+constexpr float kReplayFadeOut = 0.3f;  // out of it into the game
+constexpr float kMenuFade = 0.3f;
+constexpr float kEndLayerDelay = 0.2f;
+constexpr int kDialogZOrderBase = 100;
+constexpr const char* kGotoEndLayerKey = "Global.gotoEndLayerSch";
+constexpr const char* kGameSheet = "sprite.pv.plist";
+constexpr const char* kGameInGameSheet = "ingame/sprite.pv.plist";
+
+bool isGameMacro(int macro) {
+    return macro >= 0 && macro < Global::kGameCount;
+}
+
+eng::Director& director() {
+    return *eng::Director::getInstance();
+}
+
+// The scene a new layer should join: during a fade, the one coming in.
+eng::Scene* currentScene() {
+    eng::Scene* running = director().getRunningScene();
+    if (auto* transition = dynamic_cast<eng::TransitionScene*>(running))
+        return transition->getInScene();
+    return running;
+}
+
+}  // namespace
+
+Global* Global::GetInstance() {
+    if (!g_instance) g_instance = new Global();
+    return g_instance;
+}
+
+void Global::destroyInstanceForTests() {
+    if (!g_instance) return;
+    g_instance->releaseDepot(g_instance->topRoleDepot_);
+    g_instance->releaseDepot(g_instance->bottomRoleDepot_);
+    if (eng::Director::exists()) director().getScheduler().unscheduleAllFor(g_instance);
+    g_instance->release();
+    g_instance = nullptr;
+}
+
+Global::~Global() = default;
+
+// --- registry ----------------------------------------------------------------------------------
+
+std::string Global::chooseGameNameByGameMacro(int macro) {
+    if (isGameMacro(macro)) return kGames[macro].name;
+    return macro == kRandomMacro ? "random" : "";
+}
+
+int Global::getGameMacroByName(const std::string& name) {
+    for (int macro = 0; macro < kGameCount; ++macro)
+        if (name == kGames[macro].name) return macro;
+    return -1;
+}
+
+std::string Global::getCurGameName() const {
+    return chooseGameNameByGameMacro(curGameMacro);
+}
+
+std::string Global::getGameSpecFolder() const {
+    return std::string(kDataFolder) + "/" + getCurGameName();
+}
+
+int Global::getGDIndexByGameMacro(int macro) {
+    return isGameMacro(macro) ? kGames[macro].storeId : kUnknownGameStoreId;
+}
+
+eng::Scene* Global::genGameScene() const {
+    return screens::makeGame(curGameMacro);
+}
+
+void Global::clearCurGamePara() {
+    topScore = 0;
+    bottomScore = 0;
+    curGameMacro = -1;
+}
+
+void Global::pushCurGamePara() {
+    if (singleMode) return;
+    matchHistory.push_back({topScore, bottomScore, curGameMacro});
+}
+
+void Global::addValueToSecureData(int id, int delta) {
+    ValueSystem* store = ValueSystem::GetInstance();
+    // In 64 bits: a large credit on a large balance must not wrap round to a negative.
+    const long long sum = static_cast<long long>(store->getSecureData(id)) + delta;
+    store->setSecureData(id, static_cast<int>(std::clamp<long long>(sum, 0, INT_MAX)));
+}
+
+// --- scene switching ---------------------------------------------------------------------------
+
+void Global::replaceScene(eng::Scene* scene, float fadeSeconds) {
+    if (!scene) return;
+    if (fadeSeconds > 0) {
+        director().replaceScene(eng::TransitionFade::create(fadeSeconds, scene));
+    } else {
+        director().replaceScene(scene);
+    }
+}
+
+void Global::startGame(int macro, int level, bool withFade) {
+    const int previousMacro = curGameMacro;
+    clearCurGamePara();
+    curGameMacro = macro;
+    aiLevel = level;
+
+    if (macro != previousMacro) {
+        replaceScene(screens::make(screens::Screen::Start), 0);
+        return;
+    }
+    if (!screens::hasGame(macro)) {
+        eng::log("startGame: game %d \"%s\" has no scene yet; staying on this one", macro,
+                 getCurGameName().c_str());
+        return;
+    }
+    if (withFade) {
+        replaceScene(SceneAP::create(kReplayFadeOut), kReplayFadeIn);
+    } else {
+        replaceScene(genGameScene(), 0);
+    }
+    Utility::stopBMG();
+}
+
+void Global::startCurGame() {
+    startGame(curGameMacro, aiLevel, true);
+}
+
+void Global::endGame(bool withFade) {
+    aiLevel = -1;
+    clearCurGamePara();
+    eng::SpriteFrameCache& frames = eng::SpriteFrameCache::getInstance();
+    frames.removeSpriteFramesFromFile(kGameSheet);
+    frames.removeSpriteFramesFromFile(kGameInGameSheet);
+    eng::FileUtils::instance().setSearchPaths({kDataFolder});
+    replaceScene(screens::make(screens::Screen::MainMenu), withFade ? kMenuFade : 0);
+}
+
+void Global::gotoEndLayer() {
+    director().getScheduler().schedule(kGotoEndLayerKey, this, kEndLayerDelay,
+                                       [this](float) { gotoEndLayerSch(); });
+}
+
+void Global::gotoEndLayerSch() {
+    director().getScheduler().unschedule(kGotoEndLayerKey, this);
+    replaceScene(screens::make(screens::Screen::End), 0);
+}
+
+void Global::showInGameLayer(int kind, int value, bool side, const std::string& title,
+                             const std::string& text) {
+    eng::Scene* scene = currentScene();
+    if (!scene) return;
+    dialogSide = side;
+    // The texts come as a pair or not at all.
+    const bool withTexts = !text.empty();
+    eng::Node* dialog =
+        screens::makeDialog(kind, value, side, withTexts ? title : "", withTexts ? text : "");
+    if (dialog) scene->addChild(dialog, kind + kDialogZOrderBase);
+}
