@@ -13,6 +13,7 @@ add_executable(paw_sheets
     ${PAW_SHEETS_TOOL_DIR}/Packer.cpp ${PAW_SHEETS_TOOL_DIR}/Png.cpp
     ${PAW_SHEETS_TOOL_DIR}/Skin.cpp ${PAW_SHEETS_TOOL_DIR}/SkinSheet.cpp
     ${PAW_SHEETS_TOOL_DIR}/Text.cpp ${PAW_SHEETS_TOOL_DIR}/Preview.cpp
+    ${PAW_SHEETS_TOOL_DIR}/PartsDoc.cpp
     ${PAW_SHEETS_TOOL_DIR}/SelfTest.cpp)
 target_link_libraries(paw_sheets PRIVATE PNG::PNG paw_warnings)
 
@@ -120,4 +121,7 @@ add_custom_target(pictures_preview DEPENDS ${PAW_ROLES_WORK}/preview.png)
 
 if(PAWTUMBLE_TESTS)
     add_test(NAME sheets_selftest COMMAND paw_sheets --self-test)
+    # The animation author's table of parts must say what the pictures are now.
+    add_test(NAME sheets_parts_doc COMMAND paw_sheets parts-doc --parts ${PAW_ROLES_SOURCE}/parts.txt
+             --check ${PAW_ROLES_SOURCE}/PARTS.md)
 endif()

@@ -13,6 +13,8 @@
 //                      [--scale S] [--pose NAME] <skin>...
 //       an SVG of every skin in every pose, from the rasterised parts in <dir>/<skin>/;
 //       with --pose just that pose on a clear background
+//   paw_sheets parts-doc --parts <parts.txt> [--check <PARTS.md>]
+//       prints the parts table, or checks that the document holds it as it is now
 //   paw_sheets --self-test
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "Atlas.h"
+#include "PartsDoc.h"
 #include "Preview.h"
 #include "SelfTest.h"
 #include "Skin.h"
@@ -41,7 +44,7 @@ int usage() {
         "skin-sheet --style S --palette P... --parts P OUT.svg OUT-LAYOUT | "
         "pack --sheet OUT.plist [--list L] [--from PREFIX PNG LAYOUT]... [--padding N] [--max N] | "
         "preview --parts P --poses P --work DIR --out OUT.svg [--scale S] [--pose P] SKIN... | "
-        "--self-test");
+        "parts-doc --parts P [--check DOC] | --self-test");
 }
 
 // The arguments shared by the skin commands: a style, palettes, other options, files.
@@ -250,6 +253,35 @@ int preview(const std::vector<std::string>& args) {
     return 0;
 }
 
+int partsDoc(const std::vector<std::string>& args) {
+    std::string partsPath, documentPath, table, error;
+    for (size_t i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--parts") {
+            partsPath = args[i + 1];
+        } else if (args[i] == "--check") {
+            documentPath = args[i + 1];
+        } else {
+            return usage();
+        }
+    }
+    if (partsPath.empty() || args.size() % 2 != 0) return usage();
+    if (!sheets::partsTable(partsPath, table, error)) return fail(error);
+    if (documentPath.empty()) {
+        std::fputs(table.c_str(), stdout);
+        return 0;
+    }
+    auto document = sheets::readTextFile(documentPath);
+    std::string written;
+    if (!document || !sheets::tableInDocument(*document, written)) {
+        return fail(documentPath + " has no parts table between its marker lines");
+    }
+    if (written != table) {
+        return fail(documentPath + " has an old parts table; the table now reads:\n" + table +
+                    "(paw_sheets parts-doc --parts " + partsPath + " prints it)");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -260,6 +292,7 @@ int main(int argc, char** argv) {
     if (command == "skin-sheet") return makeSkinSheet(args);
     if (command == "pack") return pack(args);
     if (command == "preview") return preview(args);
+    if (command == "parts-doc") return partsDoc(args);
     if (command == "--self-test") return sheets::runSelfTest();
     return usage();
 }
