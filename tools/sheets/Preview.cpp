@@ -30,7 +30,13 @@ struct Pose {
     std::vector<PoseItem> items;
 };
 
-constexpr double kCellWidth = 420, kCellHeight = 560, kGroundY = 500;
+// A cell of the preview sheet, and the ground line in it.
+struct Cell {
+    double width, height, groundY;
+};
+constexpr Cell kSheetCell{420, 560, 500};
+// A lone figure gets room for raised arms and a tilt.
+constexpr Cell kFigureCell{640, 640, 580};
 
 std::map<std::string, Pivot> readPivots(const std::string& text) {
     std::map<std::string, Pivot> pivots;
@@ -121,8 +127,9 @@ bool writePreview(const PreviewRequest& request, const std::string& outPath, std
         }
     }
 
-    const double width = kCellWidth * static_cast<double>(request.skins.size());
-    const double height = kCellHeight * static_cast<double>(poses.size());
+    const Cell cell = plain ? kFigureCell : kSheetCell;
+    const double width = cell.width * static_cast<double>(request.skins.size());
+    const double height = cell.height * static_cast<double>(poses.size());
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
                       number(width * request.scale) + "\" height=\"" +
                       number(height * request.scale) + "\" viewBox=\"0 0 " + number(width) + " " +
@@ -138,11 +145,11 @@ bool writePreview(const PreviewRequest& request, const std::string& outPath, std
                 error = "no usable layout for skin " + skin;
                 return false;
             }
-            const double left = kCellWidth * static_cast<double>(column);
-            const double top = kCellHeight * static_cast<double>(row);
+            const double left = cell.width * static_cast<double>(column);
+            const double top = cell.height * static_cast<double>(row);
             if (!plain && (row + column) % 2 == 0) {
                 svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" +
-                       number(kCellWidth) + "\" height=\"" + number(kCellHeight) +
+                       number(cell.width) + "\" height=\"" + number(cell.height) +
                        "\" fill=\"#f6fbff\"/>\n";
             }
             if (!plain) {
@@ -150,8 +157,8 @@ bool writePreview(const PreviewRequest& request, const std::string& outPath, std
                        "\" font-family=\"DejaVu Sans\" font-size=\"26\" fill=\"#3a4a5a\">" + skin +
                        " " + pose.name + "</text>\n";
             }
-            svg += "<g transform=\"translate(" + number(left + kCellWidth / 2 + pose.shiftX) + " " +
-                   number(top + kGroundY + pose.shiftY) + ") rotate(" + number(pose.rotate) +
+            svg += "<g transform=\"translate(" + number(left + cell.width / 2 + pose.shiftX) + " " +
+                   number(top + cell.groundY + pose.shiftY) + ") rotate(" + number(pose.rotate) +
                    ")\">\n";
             for (const PoseItem& item : pose.items) {
                 const LaidOutPart* part = nullptr;
