@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/Ref.h"
 #include "engine/render/Image.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
@@ -54,6 +55,7 @@ protected:
         if (resources_.empty()) return;
         eng::SpriteFrameCache::getInstance().removeSpriteFramesFromFile("roles/roles.pv.plist");
         eng::SpriteFrameCache::getInstance().removeSpriteFramesFromFile("ingame/sprite.pv.plist");
+        eng::AutoreleasePool::drain();  // no director here to do it
         eng::TextureCache::getInstance().removeUnusedTextures();
         eng::FileUtils::instance().setResourceRoot(savedRoot_);
         eng::FileUtils::instance().setSearchPaths(savedPaths_);
