@@ -3,10 +3,10 @@
 // pause code asks for, and the splash and star pictures decode at their sizes.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BuiltResources.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/render/Image.h"
@@ -15,16 +15,6 @@
 #include "engine/store/FileUtils.h"
 
 namespace {
-
-// build/<preset>/Resources/pawtumble beside the test program, or "" before the pictures
-// have been built.
-std::string builtResources() {
-    std::error_code ignored;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ignored);
-    auto dir = exe.parent_path().parent_path() / "Resources" / "pawtumble";
-    return std::filesystem::exists(dir / "roles" / "roles.pv.plist", ignored) ? dir.string()
-                                                                              : std::string();
-}
 
 const std::vector<std::string> kSkins = {"1p", "2p", "3p",  "4p",   "5p",   "6p",  "7p",
                                          "8p", "9p", "10p", "100p", "101p", "102p"};
@@ -42,7 +32,7 @@ const std::vector<std::string> kParts = {
 class BuiltPictures : public ::testing::Test {
 protected:
     void SetUp() override {
-        resources_ = builtResources();
+        resources_ = pictures_test::builtResources();
         if (resources_.empty()) GTEST_SKIP() << "the pictures have not been built";
         eng::FileUtils& files = eng::FileUtils::instance();
         savedRoot_ = files.resourceRoot();
