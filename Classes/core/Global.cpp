@@ -63,7 +63,7 @@ Global* Global::GetInstance() {
     return g_instance;
 }
 
-void Global::destroyInstanceForTests() {
+void Global::destroyInstance() {
     if (!g_instance) return;
     g_instance->releaseDepot(g_instance->topRoleDepot_);
     g_instance->releaseDepot(g_instance->bottomRoleDepot_);

@@ -45,9 +45,9 @@ public:
     static constexpr const char* kDataFolder = "pawtumble";
 
     static Global* GetInstance();
-    // Tests: lets go of the figures and timers and forgets the instance; the next
-    // GetInstance starts from scratch. Call it while the director still exists.
-    static void destroyInstanceForTests();
+    // Lets go of the figures and timers and forgets the instance; the next GetInstance starts
+    // from scratch. For tests and the program's exit; call it while the director still exists.
+    static void destroyInstance();
 
     // "stick", "baseball", ...; macro 13 is "random"; anything else the empty text.
     static std::string chooseGameNameByGameMacro(int macro);

@@ -11,7 +11,6 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
-#include "engine/notify/NotificationCenter.h"
 #include "engine/scene/Scene.h"
 
 namespace {
@@ -53,12 +52,15 @@ bool DesktopApp::open() {
     updateScreenSize();
     eng::Director::getInstance()->setDrawHook([this](eng::Scene* scene) { drawFrame(scene); });
     if (options_.traceInput) installInputTrace();
+    return true;
+}
+
+void DesktopApp::announceReady() const {
     int w = 0, h = 0;
     surface_->getWindowSize(w, h);
     eng::Size design = eng::Director::getInstance()->getWinSize();
     eng::log("window: ready %dx%d, design %.0fx%.0f%s", w, h, design.width, design.height,
              surface_->hasVsync() ? ", vsync" : "");
-    return true;
 }
 
 void DesktopApp::updateScreenSize() {
@@ -110,6 +112,8 @@ void DesktopApp::stepFrame(float dt, bool draw) {
 }
 
 int DesktopApp::run() {
+    // Only now: the game has set up its first scene and input is read from here on.
+    announceReady();
     if (options_.headless) {
         runHeadless();
     } else {
@@ -286,14 +290,24 @@ void DesktopApp::enterBackground() {
         dispatcher().touchCancel(0);
     }
     if (options_.traceInput) eng::log("app: background");
-    eng::NotificationCenter::getInstance().post("Notification_DidEnterBackground");
+    if (onBackground_) onBackground_();
 }
 
 void DesktopApp::enterForeground() {
     if (!inBackground_) return;
     inBackground_ = false;
     if (options_.traceInput) eng::log("app: foreground");
-    eng::NotificationCenter::getInstance().post("Notification_WillEnterForeground");
+    if (onForeground_) onForeground_();
+}
+
+void DesktopApp::setLifecycleHandlers(std::function<void()> onBackground,
+                                      std::function<void()> onForeground) {
+    onBackground_ = std::move(onBackground);
+    onForeground_ = std::move(onForeground);
+}
+
+int DesktopApp::getStencilBits() const {
+    return surface_ ? surface_->getStencilBits() : 0;
 }
 
 void DesktopApp::installInputTrace() {

@@ -29,7 +29,15 @@ public:
     // screenshot if one was asked for. Returns the process exit code.
     int run();
 
+    // Called when the window goes away (minimised, hidden, focus lost) and comes back; the
+    // frame loop itself stands still in between.
+    void setLifecycleHandlers(std::function<void()> onBackground,
+                              std::function<void()> onForeground);
+    // Stencil bits the drawing surface really has (0 before open).
+    int getStencilBits() const;
+
 private:
+    void announceReady() const;
     void runHeadless();
     void runWindowed();
     bool pumpEvents();  // false once the app should quit
@@ -59,5 +67,6 @@ private:
     bool captureNextDraw_ = false;
     bool captured_ = false;
     std::map<long long, int> fingerIds_;
+    std::function<void()> onBackground_, onForeground_;
     int nextFingerId_ = 1;
 };

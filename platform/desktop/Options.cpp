@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Global.h"
+
 namespace {
 
 bool parseLong(const char* text, long min, long max, long& out) {
@@ -38,6 +40,11 @@ bool parseSize(const char* text, int& w, int& h) {
     return true;
 }
 
+bool isGameName(const std::string& name) {
+    return Global::getGameMacroByName(name) >= 0 ||
+           name == Global::chooseGameNameByGameMacro(Global::kRandomMacro);
+}
+
 }  // namespace
 
 const char* optionsHelp() {
@@ -54,6 +61,10 @@ const char* optionsHelp() {
            "  --resources DIR      folder that holds the game's data files\n"
            "  --zoom F             window: show the screen at this scale (default 0.7)\n"
            "  --trace-input        log touches, keys and window changes as they arrive\n"
+           "  --game NAME          open that game's start screen right after loading\n"
+           "                       (stick baseball race rocket hockey marine butterfly wire\n"
+           "                       icecream curling platform crazyhit mole, or random)\n"
+           "  --ai LEVEL           with --game: play against the computer at level 0, 1 or 2\n"
            "  --help               this text\n";
 }
 
@@ -107,10 +118,22 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!v || (std::strcmp(v, "en") != 0 && std::strcmp(v, "zh") != 0))
                 return error = "--lang needs en or zh", std::nullopt;
             o.lang = v;
+        } else if (arg == "--game") {
+            const char* v = value();
+            if (!v || !isGameName(v)) return error = "--game needs a game's name", std::nullopt;
+            o.game = v;
+        } else if (arg == "--ai") {
+            if (!parseLong(value(), 0, 2, n))
+                return error = "--ai needs a level: 0, 1 or 2", std::nullopt;
+            o.aiLevel = static_cast<int>(n);
         } else {
             error = "unknown option: " + arg;
             return std::nullopt;
         }
+    }
+    if (o.aiLevel >= 0 && o.game.empty()) {
+        error = "--ai needs --game: the computer plays in a game";
+        return std::nullopt;
     }
     return o;
 }

@@ -18,6 +18,8 @@ struct Options {
     std::optional<unsigned> seed;
     double zoom = 0.7;        // window: the emulated screen shown at this scale
     bool traceInput = false;  // log every touch, key and window change (tests read it)
+    std::string game;         // open this game's start screen right after loading
+    int aiLevel = -1;         // with a game: the computer plays the top side at this level
 };
 
 // Parses argv. On a bad option returns nullopt and fills `error`.

@@ -1,5 +1,5 @@
-// The desktop entry point: options, files, the director, then the window (or the off-screen
-// surface) and its frame loop.
+// The desktop entry point: options, files, the window (or the off-screen surface), then the
+// game's application object and the frame loop.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,11 +7,12 @@
 
 #include "DesktopApp.h"
 #include "Options.h"
-#include "PlaceholderScene.h"
-#include "core/AppInfo.h"
+#include "core/GameApp.h"
+#include "core/Global.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/store/FileUtils.h"
+#include "persistence/Utility.h"
 
 namespace {
 
@@ -38,31 +39,42 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->seed) std::srand(*options->seed);
+    if (!options->lang.empty()) Utility::setDeviceLanguage(options->lang);
 
     auto& files = eng::FileUtils::instance();
     if (!options->writableDir.empty()) files.setWritableDir(options->writableDir);
-    files.setResourceRoot(options->resources.empty() ? defaultResourceRoot() : options->resources);
-    files.setSearchPaths({app::kGameId});
+    // Absolute, so that paths made from found files (a sheet's picture) resolve as they are.
+    std::error_code ignored;
+    const std::string root =
+        options->resources.empty() ? defaultResourceRoot() : options->resources;
+    files.setResourceRoot(std::filesystem::absolute(root, ignored).string());
 
     eng::Director* director = eng::Director::getInstance();
     director->setFrameSize(
         {static_cast<float>(options->width), static_cast<float>(options->height)});
-    director->setDesignResolution(1536, 2048);
-    director->setAnimationInterval(1.0 / 60);
 
     int status = 0;
     {
-        DesktopApp app(*options);
-        if (!app.open()) {
+        DesktopApp window(*options);
+        if (!window.open()) {
             std::fprintf(
                 stderr, "pawtumble: no GL ES 2 drawing surface%s\n",
                 options->headless ? " (headless needs SDL's offscreen driver and Mesa EGL)" : "");
             eng::Director::destroy();
             return 1;
         }
-        director->runWithScene(createPlaceholderScene());
-        status = app.run();
-        eng::Director::destroy();  // nodes go while the renderer can still free their textures
+        if (window.getStencilBits() < GameApp::getSurfaceAttributes().stencilBits)
+            eng::log("window: only %d stencil bits; masked pictures may show whole",
+                     window.getStencilBits());
+
+        GameApp game({options->game, options->aiLevel});
+        window.setLifecycleHandlers([&game] { game.applicationDidEnterBackground(); },
+                                    [&game] { game.applicationWillEnterForeground(); });
+        game.applicationDidFinishLaunching();
+        status = window.run();
+        // Nodes go while the renderer can still free their textures.
+        Global::destroyInstance();
+        eng::Director::destroy();
     }
     return status;
 }

@@ -91,7 +91,7 @@ TEST_F(GameAppTest, ShortcutOpensTheGamesStartScreenRightAfterLoading) {
         {{"curling", 7}, 9, 2, true},  // no level above 2
     };
     for (const Case& c : cases) {
-        Global::destroyInstanceForTests();
+        Global::destroyInstance();
         GameApp app(c.options);
         app.applicationDidFinishLaunching();
         step();  // the splash takes over from the last round's screen

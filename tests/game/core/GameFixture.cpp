@@ -7,7 +7,7 @@
 
 void GameTest::SetUp() {
     EngineTest::SetUp();
-    Global::destroyInstanceForTests();
+    Global::destroyInstance();
     screens::resetBuilders();
     services::ActivityBridge::useDefaultActivity();
     eng::AnimationLoader::clearCache();
@@ -19,7 +19,7 @@ void GameTest::SetUp() {
 
 void GameTest::TearDown() {
     // Global's figures and timers live in the director: they go before it does.
-    Global::destroyInstanceForTests();
+    Global::destroyInstance();
     screens::resetBuilders();
     services::ActivityBridge::useDefaultActivity();
     eng::AnimationLoader::setFrameFolderOverride("");

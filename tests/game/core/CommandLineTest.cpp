@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/render/Image.h"
+#include "support/Harness.h"
+
+namespace {
+
+// The game executable of this build: tests live in <build>/tests/, the game in <build>/.
+std::string gameExecutable() {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    auto game = self.parent_path().parent_path() / "pawtumble";
+    return std::filesystem::exists(game) ? game.string() : std::string();
+}
+
+}  // namespace
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game_ = gameExecutable();
+        if (game_.empty()) GTEST_SKIP() << "the pawtumble executable is not built";
+    }
+    // Runs the game with SDL's off-screen driver; returns the exit code, the output in `log`.
+    int run(const std::string& arguments, std::string& log) {
+        const std::string logFile = dir_.file("run.log");
+        const std::string command = "SDL_AUDIODRIVER=dummy " + game_ + " " + arguments +
+                                    " --writable-dir " + dir_.path() + " >" + logFile + " 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(logFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        log = text.str();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string game_;
+    test::TempDir dir_;
+};
+
+TEST_F(CommandLine, GameOptionOpensThatGamesStartScreenAfterLoading) {
+    std::string log;
+    const std::string shot = dir_.file("s.png");
+    ASSERT_EQ(run("--headless --game mole --frames 600 --screenshot " + shot, log), 0) << log;
+    EXPECT_NE(log.find("launch: straight to mole, two players"), std::string::npos) << log;
+    EXPECT_NE(log.find("start screen"), std::string::npos) << log;
+    const auto image = eng::readPng(shot);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 640);
+    EXPECT_EQ(image->height, 1136);
+
+    ASSERT_EQ(run("--headless --game hockey --ai 2 --frames 120", log), 0) << log;
+    EXPECT_NE(log.find("launch: straight to hockey, against the computer"), std::string::npos)
+        << log;
+}
+
+TEST_F(CommandLine, BadGameOptionsAreRefusedWithAReason) {
+    struct Case {
+        const char* arguments;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"--game chess", "--game needs a game's name"},
+        {"--game", "--game needs a game's name"},
+        {"--game mole --ai 3", "--ai needs a level"},
+        {"--ai 1", "--ai needs --game"},
+    };
+    for (const Case& c : cases) {
+        std::string log;
+        EXPECT_EQ(run(std::string("--headless --frames 1 ") + c.arguments, log), 2) << c.arguments;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    }
+}
