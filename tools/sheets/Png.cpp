@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 namespace sheets {
 
@@ -102,7 +105,8 @@ std::optional<Picture> readPng(const std::string& path, std::string& error) {
 }
 
 bool writePng(const std::string& path, const Picture& picture, std::string& error) {
-    const std::string temporary = path + ".part";
+    // Named after this process, so that two builds writing the same file do not share one.
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".part";
     File file(std::fopen(temporary.c_str(), "wb"));
     if (!file) {
         error = "cannot write " + temporary;

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace sheets {
 
@@ -15,7 +18,8 @@ std::optional<std::string> readTextFile(const std::string& path) {
 }
 
 bool writeTextFile(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".part";
+    // Named after this process, so that two builds writing the same file do not share one.
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".part";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size()))) {
