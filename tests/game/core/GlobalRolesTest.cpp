@@ -153,7 +153,7 @@ TEST_F(GlobalTest, DepotsAreRebuiltOnlyForTheSideWhoseSkinChanged) {
 
 TEST_F(GlobalTest, RebuildingTheDepotStopsTheOldFiguresButNotOneOnScreen) {
     global->refreshRoleDepot();
-    CSNode* shown = global->getARole(false);
+    eng::RefPtr<CSNode> shown(global->getARole(false));
     scene()->addChild(shown);
     eng::RefPtr<CSNode> spare(global->getRoleDepot(false).back().get());
     setRoleChoice(false, 1);
