@@ -3,23 +3,26 @@
 #include <optional>
 #include <string>
 
+#include "core/GameApp.h"
+
 // Command-line options of the desktop executable.
 struct Options {
     bool headless = false;
     bool help = false;
-    long frames = -1;                // run this many frames, then quit; -1 = until closed
-    double dt = 0;                   // fixed step; 0 = real time (1/60 headless)
-    int width = 640, height = 1136;  // the emulated screen in pixels
-    int renderEvery = 0;             // headless: draw every Nth frame (0 = only for screenshots)
+    long frames = -1;  // run this many frames, then quit; -1 = until closed
+    double dt = 0;     // fixed step; 0 = real time (1/60 headless)
+    // The emulated screen in pixels.
+    int width = GameApp::kWindowWidth, height = GameApp::kWindowHeight;
+    int renderEvery = 0;  // headless: draw every Nth frame (0 = only for screenshots)
     std::string screenshot;
     std::string writableDir;
     std::string resources;
     std::string lang;  // "en" or "zh"; empty = from the environment
     std::optional<unsigned> seed;
-    double zoom = 0.7;        // window: the emulated screen shown at this scale
-    bool traceInput = false;  // log every touch, key and window change (tests read it)
-    std::string game;         // open this game's start screen right after loading
-    int aiLevel = -1;         // with a game: the computer plays the top side at this level
+    double zoom = GameApp::kWindowZoom;  // window: the emulated screen shown at this scale
+    bool traceInput = false;             // log every touch, key and window change (tests read it)
+    std::string game;                    // open this game's start screen right after loading
+    int aiLevel = -1;  // with a game: the computer plays the top side at this level
 };
 
 // Parses argv. On a bad option returns nullopt and fills `error`.
