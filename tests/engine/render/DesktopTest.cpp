@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "ProcessSupport.h"
@@ -63,16 +64,20 @@ TEST_F(DesktopCommandLine, HeadlessRunWritesTheLastFrameAsAPictureOfTheScreen) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 640);
     EXPECT_EQ(image->height, 1136);
-    // The placeholder's gradient: warm yellow at the top edge, pink at the bottom edge.
-    EXPECT_TRUE(colorNear(image->pixelAt(5, 0), {255, 196, 92, 255}, 6));
-    EXPECT_TRUE(colorNear(image->pixelAt(5, 1135), {236, 98, 132, 255}, 6));
-    int lightPixels = 0;
+    // Half a second in, the splash picture nearly fills the window: sky above, grass below,
+    // and plenty of colours in between (a blank or black frame has a handful).
+    eng::Color4B sky = image->pixelAt(40, 300);
+    EXPECT_GT(sky.b, sky.r + 20) << "blue sky near the top";
+    eng::Color4B grass = image->pixelAt(60, 1000);
+    EXPECT_GT(grass.g, grass.r);
+    EXPECT_GT(grass.g, grass.b) << "green grass near the bottom";
+    std::set<uint32_t> colours;
     for (int y = 0; y < image->height; y += 2)
         for (int x = 0; x < image->width; x += 2) {
             eng::Color4B c = image->pixelAt(x, y);
-            if (c.r > 240 && c.g > 240 && c.b > 230) ++lightPixels;
+            colours.insert(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
         }
-    EXPECT_GT(lightPixels, 2000) << "the light paw and title are drawn over the gradient";
+    EXPECT_GT(colours.size(), 500u) << "the splash picture is drawn, not a blank frame";
 
     ASSERT_EQ(runGame({"--headless", "--frames", "2", "--size", "1080x2340", "--screenshot", out}),
               0);
