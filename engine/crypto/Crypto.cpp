@@ -1,6 +1,8 @@
 #include "engine/crypto/Crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <climits>
@@ -68,6 +70,37 @@ bool Aes128Ecb::run(bool encrypting, const uint8_t* in, size_t length, uint8_t* 
     int produced = 0;
     return EVP_CipherUpdate(context, out, &produced, in, static_cast<int>(length)) == 1 &&
            static_cast<size_t>(produced) == length;
+}
+
+bool aes128Ctr(const AesKey& key, const AesBlock& counter, const uint8_t* in, size_t length,
+               uint8_t* out) {
+    if (length > INT_MAX) return false;
+    CipherContextPtr context(EVP_CIPHER_CTX_new());
+    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_128_ctr(), nullptr, key.data(),
+                                       counter.data()) != 1) {
+        log("crypto: AES-128 CTR is not available");
+        return false;
+    }
+    int produced = 0, finished = 0;
+    return EVP_EncryptUpdate(context.get(), out, &produced, in, static_cast<int>(length)) == 1 &&
+           EVP_EncryptFinal_ex(context.get(), out + produced, &finished) == 1 &&
+           static_cast<size_t>(produced + finished) == length;
+}
+
+Sha256Bytes hmacSha256(const uint8_t* key, size_t keyLength, const void* data, size_t length) {
+    Sha256Bytes tag{};
+    unsigned int size = 0;
+    if (keyLength > INT_MAX ||
+        !HMAC(EVP_sha256(), key, static_cast<int>(keyLength), static_cast<const uint8_t*>(data),
+              length, tag.data(), &size)) {
+        log("crypto: HMAC-SHA256 failed");
+        return Sha256Bytes{};
+    }
+    return tag;
+}
+
+bool equalInConstantTime(const uint8_t* a, const uint8_t* b, size_t length) {
+    return CRYPTO_memcmp(a, b, length) == 0;
 }
 
 struct Md5Stream::Context {

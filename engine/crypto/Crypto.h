@@ -11,6 +11,9 @@ namespace eng::crypto {
 constexpr size_t kAesBlockSize = 16;
 constexpr size_t kAesKeySize = 16;
 using Md5Bytes = std::array<uint8_t, 16>;
+using Sha256Bytes = std::array<uint8_t, 32>;
+using AesKey = std::array<uint8_t, kAesKeySize>;
+using AesBlock = std::array<uint8_t, kAesBlockSize>;
 
 // AES-128 in ECB mode: every 16-byte block on its own, no padding, no IV. The key schedule is
 // set up once at construction; the object can then encrypt and decrypt any number of buffers.
@@ -34,6 +37,19 @@ private:
 
     std::unique_ptr<Contexts> contexts_;
 };
+
+// AES-128 in counter mode: the first counter block is `counter`, and each further block adds
+// one to it as a 128-bit big-endian number. Encrypting and decrypting are the same step; any
+// length works. `out` may be the same memory as `in`. False (nothing promised in `out`) when
+// libcrypto refuses.
+bool aes128Ctr(const AesKey& key, const AesBlock& counter, const uint8_t* in, size_t length,
+               uint8_t* out);
+
+// HMAC with SHA-256 over one buffer.
+Sha256Bytes hmacSha256(const uint8_t* key, size_t keyLength, const void* data, size_t length);
+
+// Compares without an early exit, for checking authentication tags.
+bool equalInConstantTime(const uint8_t* a, const uint8_t* b, size_t length);
 
 // MD5 fed in pieces. After finish() the object starts over as if new.
 class Md5Stream {
