@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <tuple>
 
 #include "engine/base/Log.h"
 #include "engine/store/FileUtils.h"
@@ -117,6 +119,100 @@ bool writePng(const Image& image, const std::string& path) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+constexpr char kSealMagic[4] = {'P', 'A', 'W', 'X'};
+constexpr uint8_t kSealVersion = 1;
+constexpr size_t kSealLengthAt = 8;
+constexpr size_t kSealNonceAt = 12;
+constexpr size_t kSealHeaderSize = kSealNonceAt + crypto::kAesBlockSize;
+constexpr size_t kSealTagSize = std::tuple_size_v<crypto::Sha256Bytes>;
+
+// Each job gets its own key, derived from the archive key and a label.
+crypto::Sha256Bytes derivedKey(const crypto::AesKey& key, const char* label) {
+    return crypto::hmacSha256(key.data(), key.size(), label, std::strlen(label));
+}
+
+crypto::AesKey cipherKey(const crypto::AesKey& key) {
+    const crypto::Sha256Bytes derived = derivedKey(key, "PAWX cipher");
+    crypto::AesKey cipher{};
+    std::memcpy(cipher.data(), derived.data(), cipher.size());
+    return cipher;
+}
+
+crypto::Sha256Bytes tagOf(const crypto::AesKey& key, const uint8_t* bytes, size_t length) {
+    const crypto::Sha256Bytes check = derivedKey(key, "PAWX check");
+    return crypto::hmacSha256(check.data(), check.size(), bytes, length);
+}
+
+// Taken from the picture itself, so rebuilding the same picture gives the same file; only
+// equal pictures share a nonce, and they encrypt to equal bytes anyway.
+crypto::AesBlock nonceFor(const crypto::AesKey& key, const std::string& png) {
+    const crypto::Sha256Bytes nonceKey = derivedKey(key, "PAWX nonce");
+    const crypto::Sha256Bytes mac =
+        crypto::hmacSha256(nonceKey.data(), nonceKey.size(), png.data(), png.size());
+    crypto::AesBlock nonce{};
+    std::memcpy(nonce.data(), mac.data(), nonce.size());
+    return nonce;
+}
+
+const uint8_t* bytesOf(const std::string& text) {
+    return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+uint32_t readBigEndian32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+}  // namespace
+
+bool isSealedPicture(const std::string& bytes) {
+    return bytes.size() >= sizeof kSealMagic &&
+           std::memcmp(bytes.data(), kSealMagic, sizeof kSealMagic) == 0;
+}
+
+std::string sealPicture(const std::string& png, const crypto::AesKey& key) {
+    if (png.size() > UINT32_MAX) return "";
+    const uint32_t length = static_cast<uint32_t>(png.size());
+    std::string sealed(kSealHeaderSize + png.size() + kSealTagSize, '\0');
+    auto* out = reinterpret_cast<uint8_t*>(sealed.data());
+    std::memcpy(out, kSealMagic, sizeof kSealMagic);
+    out[4] = kSealVersion;
+    for (int i = 0; i < 4; ++i)
+        out[kSealLengthAt + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+    const crypto::AesBlock nonce = nonceFor(key, png);
+    std::memcpy(out + kSealNonceAt, nonce.data(), nonce.size());
+    if (!crypto::aes128Ctr(cipherKey(key), nonce, bytesOf(png), png.size(),
+                           out + kSealHeaderSize)) {
+        return "";
+    }
+    const size_t tagAt = kSealHeaderSize + png.size();
+    const crypto::Sha256Bytes tag = tagOf(key, out, tagAt);
+    std::memcpy(out + tagAt, tag.data(), tag.size());
+    return sealed;
+}
+
+std::optional<std::string> openSealedPicture(const std::string& sealed, const crypto::AesKey& key) {
+    if (!isSealedPicture(sealed) || sealed.size() < kSealHeaderSize + kSealTagSize)
+        return std::nullopt;
+    const uint8_t* in = bytesOf(sealed);
+    const size_t length = readBigEndian32(in + kSealLengthAt);
+    if (in[4] != kSealVersion || sealed.size() - kSealHeaderSize - kSealTagSize != length)
+        return std::nullopt;
+    const size_t tagAt = kSealHeaderSize + length;
+    const crypto::Sha256Bytes tag = tagOf(key, in, tagAt);
+    if (!crypto::equalInConstantTime(tag.data(), in + tagAt, tag.size())) return std::nullopt;
+    crypto::AesBlock nonce{};
+    std::memcpy(nonce.data(), in + kSealNonceAt, nonce.size());
+    std::string png(length, '\0');
+    if (!crypto::aes128Ctr(cipherKey(key), nonce, in + kSealHeaderSize, length,
+                           reinterpret_cast<uint8_t*>(png.data()))) {
+        return std::nullopt;
+    }
+    return png;
 }
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/Math.h"
+#include "engine/crypto/Crypto.h"
 
 namespace eng {
 
@@ -33,5 +34,13 @@ std::optional<Image> readPng(const std::string& path);
 std::optional<std::string> encodePng(const Image& image);
 // Writes atomically; false (and a log line) on failure.
 bool writePng(const Image& image, const std::string& path);
+
+// Sealed pictures: PNG bytes encrypted under a 128-bit archive key, with a check that tells a
+// wrong key or a damaged file from a good one. The layout is in engine/render/SEALED_PICTURES.md.
+bool isSealedPicture(const std::string& bytes);
+// The same PNG and key always give the same bytes.
+std::string sealPicture(const std::string& png, const crypto::AesKey& key);
+// The PNG bytes, or empty when the file is not sealed, is cut or changed, or the key is wrong.
+std::optional<std::string> openSealedPicture(const std::string& sealed, const crypto::AesKey& key);
 
 }  // namespace eng

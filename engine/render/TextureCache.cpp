@@ -16,6 +16,46 @@ std::string TextureCache::keyFor(const std::string& nameOrKey) const {
     return path.empty() ? nameOrKey : path;
 }
 
+void TextureCache::setArchiveKey(uint32_t k0, uint32_t k1, uint32_t k2, uint32_t k3) {
+    const uint32_t parts[4] = {k0, k1, k2, k3};
+    crypto::AesKey key{};
+    for (size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<uint8_t>(parts[i / 4] >> (24 - 8 * (i % 4)));
+    archiveKey_ = key;
+    refusedSealed_.clear();
+}
+
+void TextureCache::clearArchiveKey() {
+    archiveKey_.reset();
+    refusedSealed_.clear();
+}
+
+std::optional<Image> TextureCache::loadPicture(const std::string& name, const std::string& path) {
+    auto bytes = FileUtils::readFile(path);
+    if (bytes && isSealedPicture(*bytes)) {
+        bytes = openSealed(*bytes, name, path);
+        if (!bytes) return std::nullopt;
+    }
+    auto image = bytes ? decodePng(*bytes) : std::nullopt;
+    if (!image) log("texture: %s is not a readable PNG", path.c_str());
+    return image;
+}
+
+std::optional<std::string> TextureCache::openSealed(const std::string& sealed,
+                                                    const std::string& name,
+                                                    const std::string& path) {
+    auto png = archiveKey_ ? openSealedPicture(sealed, *archiveKey_) : std::nullopt;
+    if (png) return png;
+    if (refusedSealed_.insert(path).second) {
+        log(archiveKey_ ? "texture: %s is sealed and does not open with the archive key (wrong "
+                          "key or damaged file)"
+                        : "texture: %s is sealed and no archive key is set",
+            path.c_str());
+    }
+    MissingAssets::report("texture", name);
+    return std::nullopt;
+}
+
 Texture* TextureCache::addImage(const std::string& name) {
     if (name.empty()) return nullptr;
     if (auto it = textures_.find(name); it != textures_.end()) return it->second;
@@ -25,11 +65,8 @@ Texture* TextureCache::addImage(const std::string& name) {
         return nullptr;
     }
     if (auto it = textures_.find(path); it != textures_.end()) return it->second;
-    auto image = readPng(path);
-    if (!image) {
-        log("texture: %s is not a readable PNG", path.c_str());
-        return nullptr;
-    }
+    auto image = loadPicture(name, path);
+    if (!image) return nullptr;
     Texture* texture = Texture::create(std::move(*image));
     texture->setPath(path);
     textures_[path] = texture;

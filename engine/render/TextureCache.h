@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
 #include "engine/base/Ref.h"
+#include "engine/crypto/Crypto.h"
+#include "engine/render/Image.h"
 #include "engine/render/Texture.h"
 
 namespace eng {
@@ -11,12 +16,23 @@ namespace eng {
 // Loads each picture once. Textures are keyed by their full path (or by the key a made-up
 // picture was given); the cache holds one reference, so a texture that only the cache holds
 // is unused and goes on removeUnusedTextures().
+//
+// Files may be plain PNGs or sealed pictures (see Image.h); the sealed ones need the archive
+// key. Without it, or with the wrong one, a sealed file gives null, one log line saying why
+// and a missing-asset report ("texture").
 class TextureCache {
 public:
     static TextureCache& getInstance();
 
+    // The 128-bit key of the sealed pictures as four 32-bit parts, most significant first:
+    // the key's bytes are k0's four bytes high to low, then k1's, k2's and k3's. Set it before
+    // the first sealed picture loads; textures already loaded stay as they are.
+    void setArchiveKey(uint32_t k0, uint32_t k1, uint32_t k2, uint32_t k3);
+    void clearArchiveKey();
+    bool hasArchiveKey() const { return archiveKey_.has_value(); }
+
     // Finds the picture along the search path and loads it, or returns the loaded one.
-    // A missing file is reported ("texture") and gives null; so does a damaged one.
+    // A missing file is reported ("texture") and gives null; a damaged one gives null.
     Texture* addImage(const std::string& name);
     // Registers a picture made in code under a key.
     Texture* addImage(const Image& straightAlpha, const std::string& key);
@@ -32,8 +48,13 @@ public:
 private:
     TextureCache() = default;
     std::string keyFor(const std::string& nameOrKey) const;
+    std::optional<Image> loadPicture(const std::string& name, const std::string& path);
+    std::optional<std::string> openSealed(const std::string& sealed, const std::string& name,
+                                          const std::string& path);
 
     std::unordered_map<std::string, RefPtr<Texture>> textures_;
+    std::optional<crypto::AesKey> archiveKey_;
+    std::set<std::string> refusedSealed_;  // told once per file and key
 };
 
 }  // namespace eng
