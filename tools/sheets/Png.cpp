@@ -3,11 +3,10 @@
 #include <png.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
+#include "Text.h"
 
 namespace sheets {
 
@@ -56,7 +55,14 @@ bool decode(std::FILE* file, Picture& picture, std::vector<png_bytep>& rows, std
     return true;
 }
 
-bool encode(std::FILE* file, const Picture& picture, std::vector<png_bytep>& rows,
+void appendToString(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
+
+bool encode(std::string& out, const Picture& picture, std::vector<png_bytep>& rows,
             std::string& error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
@@ -65,7 +71,7 @@ bool encode(std::FILE* file, const Picture& picture, std::vector<png_bytep>& row
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, appendToString, flushNothing);
     png_set_compression_level(png, 6);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
@@ -104,26 +110,21 @@ std::optional<Picture> readPng(const std::string& path, std::string& error) {
     return picture;
 }
 
-bool writePng(const std::string& path, const Picture& picture, std::string& error) {
-    // Named after this process, so that two builds writing the same file do not share one.
-    const std::string temporary = path + "." + std::to_string(::getpid()) + ".part";
-    File file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) {
-        error = "cannot write " + temporary;
-        return false;
-    }
+std::optional<std::string> encodePng(const Picture& picture, std::string& error) {
+    std::string out;
     std::vector<png_bytep> rows;
-    const bool written = encode(file.get(), picture, rows, error);
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) {
-        error = path + ": " + (written ? "write failed" : error);
-        std::filesystem::remove(temporary);
+    if (!encode(out, picture, rows, error)) return std::nullopt;
+    return out;
+}
+
+bool writePng(const std::string& path, const Picture& picture, std::string& error) {
+    auto bytes = encodePng(picture, error);
+    if (!bytes) {
+        error = path + ": " + error;
         return false;
     }
-    std::error_code renameError;
-    std::filesystem::rename(temporary, path, renameError);
-    if (renameError) {
-        error = "cannot replace " + path + ": " + renameError.message();
+    if (!writeTextFile(path, *bytes)) {
+        error = "cannot write " + path;
         return false;
     }
     return true;

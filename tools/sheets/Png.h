@@ -27,7 +27,8 @@ struct Picture {
 std::optional<Picture> readPng(const std::string& path, std::string& error);
 
 // Fixed compression settings and no time or text chunks, so equal pixels give equal bytes.
-// Written beside the target and renamed over it.
+std::optional<std::string> encodePng(const Picture& picture, std::string& error);
+// The same bytes, written beside the target and renamed over it.
 bool writePng(const std::string& path, const Picture& picture, std::string& error);
 
 }  // namespace sheets

@@ -11,6 +11,7 @@
 #include "Atlas.h"
 #include "Packer.h"
 #include "Png.h"
+#include "Seal.h"
 #include "Skin.h"
 #include "Text.h"
 
@@ -203,6 +204,65 @@ void checkRepeatablePng() {
     std::filesystem::remove_all(folder);
 }
 
+// The engine's texture loader opens what this writes; its tests hold the same vector, worked
+// out apart from both with Python's hmac and the openssl command line.
+void checkSealing() {
+    std::string error;
+    ArchiveKey key{};
+    for (size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<uint8_t>(i);
+    const std::string png = "\x89PNG\r\n\x1a\npawtumble";
+    auto sealed = sealPicture(png, key, error);
+    std::string hex;
+    for (unsigned char c : sealed.value_or("")) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    expect(hex ==
+               "504157580100000000000011a88b9416876e0ae16d42eb56ec76282cb3bd895f5ed9aea9cd38850b"
+               "80e1d4ae0bf78a6bd27e6914ac9a530db9bf99af012feb7f41da4996308e91e7bacaaea79b",
+           "a sealed picture has the known bytes: " + hex);
+    ArchiveKey other = key;
+    other[15] ^= 1;
+    expect(sealPicture(png, other, error) != sealed, "another key seals differently");
+
+    const std::string secret = "00112233445566778899aabbccddeeXY";
+    expect(parseArchiveKey(" 000102030405060708090a0b0c0D0E0F\n", error) == key,
+           "a key file of 32 hex digits reads, either case");
+    expect(!parseArchiveKey(secret, error) && error.find(secret) == std::string::npos,
+           "a key that is not hex is refused without repeating it");
+    expect(!parseArchiveKey("000102030405060708090a0b0c0d0e0", error), "31 digits are refused");
+}
+
+// The pack step's picture: the same frames give the same file, and a sealed sheet leaves no
+// plain copy beside it.
+void checkSheetPictures() {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("paw_sheets_sealtest_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::string error;
+    auto atlas = buildAtlas(
+        {{"a.png", square(40, 5, 5, 20, 30, 90)}, {"b.png", square(24, 0, 2, 24, 20, 180)}}, {},
+        error);
+    expect(atlas.has_value(), "two frames pack: " + error);
+    if (!atlas) return;
+    ArchiveKey key{};
+    key.fill(0x5a);
+    const std::string sheet = (folder / "s.pv.plist").string();
+    expect(writeSheetPicture(sheet, atlas->picture, std::nullopt, error) == "s.pv.png",
+           "without a key the picture is a PNG: " + error);
+    expect(writeSheetPicture(sheet, atlas->picture, key, error) == "s.pv.pawx",
+           "with a key it is sealed: " + error);
+    const auto first = readTextFile((folder / "s.pv.pawx").string());
+    expect(!std::filesystem::exists(folder / "s.pv.png"), "no plain copy stays beside it");
+    writeSheetPicture(sheet, atlas->picture, key, error);
+    expect(first && first->compare(0, 4, "PAWX") == 0 &&
+               readTextFile((folder / "s.pv.pawx").string()) == first,
+           "sealing the same frames again gives the same bytes");
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
 int runSelfTest() {
@@ -211,6 +271,8 @@ int runSelfTest() {
     checkSharingAndExtrusion();
     checkPalette();
     checkRepeatablePng();
+    checkSealing();
+    checkSheetPictures();
     if (failures == 0) std::printf("paw_sheets self-test passed\n");
     return failures == 0 ? 0 : 1;
 }

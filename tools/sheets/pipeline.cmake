@@ -6,16 +6,27 @@ set(PAW_PICTURES_DIR ${CMAKE_SOURCE_DIR}/assets/pictures)
 set(PAW_PICTURES_WORK ${CMAKE_BINARY_DIR}/pictures_work)
 
 find_package(PNG REQUIRED)
+pkg_check_modules(PAW_SHEETS_CRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 find_program(PAW_RSVG rsvg-convert REQUIRED)
+
+# The packed sheet pictures are sealed under the archive key, a build setting the game hands
+# to its texture loader (Classes/CMakeLists.txt defines it with the same default; this folder
+# is configured first). The tool reads it from a file, so it never shows in build output.
+if(NOT DEFINED PAWTUMBLE_TEXTURE_KEY)
+    set(PAWTUMBLE_TEXTURE_KEY "5061777475626c65536865657473a1b2" CACHE STRING
+        "32 hex digits: the 128-bit key of the packed sheet pictures")
+endif()
+set(PAW_ARCHIVE_KEY_FILE ${PAW_PICTURES_WORK}/archive.key)
+file(CONFIGURE OUTPUT ${PAW_ARCHIVE_KEY_FILE} CONTENT "${PAWTUMBLE_TEXTURE_KEY}\n" @ONLY)
 
 add_executable(paw_sheets
     ${PAW_SHEETS_TOOL_DIR}/sheets_main.cpp ${PAW_SHEETS_TOOL_DIR}/Atlas.cpp
     ${PAW_SHEETS_TOOL_DIR}/Packer.cpp ${PAW_SHEETS_TOOL_DIR}/Png.cpp
     ${PAW_SHEETS_TOOL_DIR}/Skin.cpp ${PAW_SHEETS_TOOL_DIR}/SkinSheet.cpp
     ${PAW_SHEETS_TOOL_DIR}/Text.cpp ${PAW_SHEETS_TOOL_DIR}/Preview.cpp
-    ${PAW_SHEETS_TOOL_DIR}/PartsDoc.cpp
+    ${PAW_SHEETS_TOOL_DIR}/PartsDoc.cpp ${PAW_SHEETS_TOOL_DIR}/Seal.cpp
     ${PAW_SHEETS_TOOL_DIR}/SelfTest.cpp)
-target_link_libraries(paw_sheets PRIVATE PNG::PNG paw_warnings)
+target_link_libraries(paw_sheets PRIVATE PNG::PNG PkgConfig::PAW_SHEETS_CRYPTO paw_warnings)
 
 set(PAW_PICTURE_OUTPUTS "")
 
@@ -47,11 +58,12 @@ foreach(skin IN LISTS PAW_SKINS)
 endforeach()
 set(PAW_ROLE_SHEET ${PAW_RESOURCES_DIR}/roles/roles.pv.plist)
 file(MAKE_DIRECTORY ${PAW_RESOURCES_DIR}/roles)
-add_custom_command(OUTPUT ${PAW_ROLE_SHEET} ${PAW_RESOURCES_DIR}/roles/roles.pv.png
+add_custom_command(OUTPUT ${PAW_ROLE_SHEET} ${PAW_RESOURCES_DIR}/roles/roles.pv.pawx
     COMMAND paw_sheets pack --sheet ${PAW_ROLE_SHEET} --max 4096 ${PAW_ROLE_PACK_ARGS}
-    DEPENDS ${PAW_ROLE_SKIN_PICTURES} paw_sheets
+            --key-file ${PAW_ARCHIVE_KEY_FILE}
+    DEPENDS ${PAW_ROLE_SKIN_PICTURES} ${PAW_ARCHIVE_KEY_FILE} paw_sheets
     COMMENT "Packing roles/roles.pv.plist" VERBATIM)
-list(APPEND PAW_PICTURE_OUTPUTS ${PAW_ROLE_SHEET} ${PAW_RESOURCES_DIR}/roles/roles.pv.png)
+list(APPEND PAW_PICTURE_OUTPUTS ${PAW_ROLE_SHEET} ${PAW_RESOURCES_DIR}/roles/roles.pv.pawx)
 
 # --- The in-game set -> ingame/sprite.pv.plist ------------------------------------------------
 # One SVG per frame: ingame/<name>.svg becomes the frame "<name>.png".
@@ -69,12 +81,13 @@ foreach(source IN LISTS PAW_INGAME_PICTURES)
 endforeach()
 file(CONFIGURE OUTPUT ${PAW_PICTURES_WORK}/ingame_frames.txt CONTENT "${PAW_INGAME_LIST}" @ONLY)
 set(PAW_INGAME_SHEET ${PAW_RESOURCES_DIR}/ingame/sprite.pv.plist)
-add_custom_command(OUTPUT ${PAW_INGAME_SHEET} ${PAW_RESOURCES_DIR}/ingame/sprite.pv.png
+add_custom_command(OUTPUT ${PAW_INGAME_SHEET} ${PAW_RESOURCES_DIR}/ingame/sprite.pv.pawx
     COMMAND paw_sheets pack --sheet ${PAW_INGAME_SHEET} --max 2048
-            --list ${PAW_PICTURES_WORK}/ingame_frames.txt
-    DEPENDS ${PAW_INGAME_PNGS} ${PAW_PICTURES_WORK}/ingame_frames.txt paw_sheets
+            --list ${PAW_PICTURES_WORK}/ingame_frames.txt --key-file ${PAW_ARCHIVE_KEY_FILE}
+    DEPENDS ${PAW_INGAME_PNGS} ${PAW_PICTURES_WORK}/ingame_frames.txt ${PAW_ARCHIVE_KEY_FILE}
+            paw_sheets
     COMMENT "Packing ingame/sprite.pv.plist" VERBATIM)
-list(APPEND PAW_PICTURE_OUTPUTS ${PAW_INGAME_SHEET} ${PAW_RESOURCES_DIR}/ingame/sprite.pv.png)
+list(APPEND PAW_PICTURE_OUTPUTS ${PAW_INGAME_SHEET} ${PAW_RESOURCES_DIR}/ingame/sprite.pv.pawx)
 
 # --- Single pictures --------------------------------------------------------------------------
 set(PAW_POSES ${PAW_ROLES_SOURCE}/poses.txt)

@@ -5,10 +5,11 @@
 //                         <out.svg> <out-layout.txt>
 //       every part of one skin side by side in one SVG, and where each lies
 //   paw_sheets pack --sheet <out.plist> [--list <frames.txt>] [--from <prefix> <png> <layout>]...
-//                   [--padding N] [--max N]
+//                   [--padding N] [--max N] [--key-file <key.txt>]
 //       packs frames into out.plist and the picture beside it (out.png): PNGs named in a
 //       list ("frame-name path" per line), and the parts of skin pictures, named
-//       prefix + part + ".png"
+//       prefix + part + ".png". With a key file (32 hex digits) the picture is sealed
+//       under that key instead and named out.pawx
 //   paw_sheets preview --parts <parts.txt> --poses <poses.txt> --work <dir> --out <file.svg>
 //                      [--scale S] [--pose NAME] <skin>...
 //       an SVG of every skin in every pose, from the rasterised parts in <dir>/<skin>/;
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "Atlas.h"
 #include "PartsDoc.h"
 #include "Preview.h"
+#include "Seal.h"
 #include "SelfTest.h"
 #include "Skin.h"
 #include "SkinSheet.h"
@@ -42,7 +45,8 @@ int usage() {
     return fail(
         "usage: paw_sheets skin --style S --palette P... IN.svg OUT.svg | "
         "skin-sheet --style S --palette P... --parts P OUT.svg OUT-LAYOUT | "
-        "pack --sheet OUT.plist [--list L] [--from PREFIX PNG LAYOUT]... [--padding N] [--max N] | "
+        "pack --sheet OUT.plist [--list L] [--from PREFIX PNG LAYOUT]... [--padding N] [--max N] "
+        "[--key-file K] | "
         "preview --parts P --poses P --work DIR --out OUT.svg [--scale S] [--pose P] SKIN... | "
         "parts-doc --parts P [--check DOC] | --self-test");
 }
@@ -185,8 +189,20 @@ bool addListedFrames(const std::string& listPath, std::vector<sheets::SourceFram
     return true;
 }
 
+std::optional<sheets::ArchiveKey> readArchiveKey(const std::string& path, std::string& error) {
+    auto text = sheets::readTextFile(path);
+    if (!text) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    auto key = sheets::parseArchiveKey(*text, error);
+    if (!key) error = path + ": " + error;
+    return key;
+}
+
 int pack(const std::vector<std::string>& args) {
     std::string sheetPath, error;
+    std::optional<sheets::ArchiveKey> key;
     sheets::AtlasOptions options;
     std::vector<sheets::SourceFrame> frames;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -204,6 +220,9 @@ int pack(const std::vector<std::string>& args) {
             options.padding = std::stoi(args[++i]);
         } else if (args[i] == "--max" && left >= 1) {
             options.maxSide = std::stoi(args[++i]);
+        } else if (args[i] == "--key-file" && left >= 1) {
+            key = readArchiveKey(args[++i], error);
+            if (!key) return fail(error);
         } else {
             return usage();
         }
@@ -212,12 +231,9 @@ int pack(const std::vector<std::string>& args) {
 
     auto atlas = sheets::buildAtlas(frames, options, error);
     if (!atlas) return fail(sheetPath + ": " + error);
-    std::filesystem::path sheet(sheetPath);
-    std::filesystem::path picturePath = sheet;
-    picturePath.replace_extension(".png");
-    if (!sheets::writePng(picturePath.string(), atlas->picture, error)) return fail(error);
-    if (!sheets::writeTextFile(sheetPath,
-                               sheets::sheetText(*atlas, picturePath.filename().string()))) {
+    const auto pictureName = sheets::writeSheetPicture(sheetPath, atlas->picture, key, error);
+    if (!pictureName) return fail(error);
+    if (!sheets::writeTextFile(sheetPath, sheets::sheetText(*atlas, *pictureName))) {
         return fail("cannot write " + sheetPath);
     }
     return 0;
