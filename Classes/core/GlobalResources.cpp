@@ -1,4 +1,5 @@
 // Global's loading, strings, sounds, fonts, shared actions and the star burst.
+#include <array>
 #include <cstdlib>
 
 #include "core/BuildSettings.h"
@@ -62,6 +63,9 @@ std::array<uint32_t, 4> Global::getTextureKeyParts() {
 
 void Global::preLoadRes() {
     if (loadingDone) return;
+    // The sheet pictures are sealed; the loader needs the key before the first sheet.
+    const std::array<uint32_t, 4> key = getTextureKeyParts();
+    eng::TextureCache::getInstance().setArchiveKey(key[0], key[1], key[2], key[3]);
     loadingStep = 0;
     eng::SpriteFrameCache::getInstance().addSpriteFramesWithFile(kRoleSheet);
     director().getScheduler().schedule(kLoadingKey, this, kLoadingInterval,

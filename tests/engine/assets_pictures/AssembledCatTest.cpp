@@ -1,6 +1,7 @@
 // A cat put together from the role sheet with nothing but the anchors and positions that
 // PARTS.md gives the animation author: if the table or the trimming were wrong, the face
 // would not land on the head.
+#include "engine/render/BuiltArchiveKey.h"
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -60,6 +61,7 @@ protected:
         eng::FileUtils::instance().setResourceRoot(resources_);
         eng::FileUtils::instance().setSearchPaths({""});
         eng::MissingAssets::reset();
+        ASSERT_TRUE(render_test::useBuiltArchiveKey());  // the sheet pictures are sealed
         ASSERT_TRUE(
             eng::SpriteFrameCache::getInstance().addSpriteFramesWithFile("roles/roles.pv.plist"));
         table_ = readPartsTable(PAW_TEST_DATA_DIR "/../../assets/pictures/roles/PARTS.md");

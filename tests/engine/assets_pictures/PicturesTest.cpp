@@ -1,6 +1,7 @@
 // The built pictures as the game reads them: the role sheet has every part of every skin,
 // parts that take turns in one sprite have one box, the in-game sheet has the buttons the
 // pause code asks for, and the splash and star pictures decode at their sizes.
+#include "engine/render/BuiltArchiveKey.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +41,7 @@ protected:
         files.setResourceRoot(resources_);
         files.setSearchPaths({""});
         eng::MissingAssets::reset();
+        ASSERT_TRUE(render_test::useBuiltArchiveKey());  // the sheet pictures are sealed
     }
     void TearDown() override {
         if (resources_.empty()) return;
