@@ -1,0 +1,231 @@
+#include "match/SideContainer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Controls/CSNode.h"
+#include "core/Global.h"
+#include "engine/actions/Actions.h"
+#include "engine/director/Director.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/Layer.h"
+#include "persistence/Utility.h"
+
+namespace {
+
+constexpr const char* kCountdownFile = "ingame/ingame_readygo.csb";
+constexpr const char* kCoolFile = "ingame/ingame_cool.csb";
+constexpr const char* kWrongFile = "ingame/ingame_wrong.csb";
+constexpr const char* kDrawFile = "ingame/ingame_draw.csb";
+constexpr const char* kGameSetFile = "ingame/ingame_gameset.csb";
+constexpr const char* kCountdownSound = "readygo.mp3";
+
+constexpr float kGoMomentSeconds = 1;          // countdown start -> onReadyOver
+constexpr float kCountdownAfterGoSeconds = 2;  // then the countdown goes
+constexpr float kCoolSeconds = 1.8f;
+constexpr float kWrongSeconds = 1;
+constexpr float kBannerStartY = -700;
+constexpr float kBannerY = 512;
+constexpr float kBannerDropSeconds = 0.4f;
+constexpr float kTintSeconds = 2;
+constexpr int kFullSpeedPercent = 100;
+
+eng::Size windowSize() {
+    return eng::Director::getInstance()->getWinSize();
+}
+
+eng::FiniteTimeAction* waitThenRemove(float seconds) {
+    return eng::Sequence::create({eng::DelayTime::create(seconds), eng::RemoveSelf::create()});
+}
+
+}  // namespace
+
+SideContainer* SideContainer::create(bool isTop) {
+    return eng::createInited(new SideContainer(isTop));
+}
+
+SideContainer::SideContainer(bool top)
+    : isTop(top), viewSize(windowSize()), isAI(top && Global::GetInstance()->aiLevel >= 0) {
+    // The scissor rectangle is the whole window until a game narrows it.
+    setClipRect({0, 0, viewSize.width, viewSize.height});
+    if (isTop) {
+        setRotation(180);
+        setPosition(viewSize.width, viewSize.height);
+    }
+    scheduleUpdate();
+}
+
+// --- the opening -------------------------------------------------------------------------------
+
+void SideContainer::startAnim() {
+    runAction(eng::Sequence::create(
+        {eng::DelayTime::create(startDelay), eng::CallFunc::create([this] { onAnimOver(); })}));
+}
+
+void SideContainer::onAnimOver() {
+    startReady();
+}
+
+void SideContainer::startReady() {
+    // Both sides count down together; one of them is enough to be heard.
+    if (isTop) Utility::playSFX(kCountdownSound);
+    CSNode* countdown = addPopUp(kCountdownFile, false, {viewSize.width / 2, viewSize.height / 4},
+                                 kCountdownTag, kCountdownTag);
+    if (!countdown) return;
+    countdown->runAction(eng::Sequence::create({eng::DelayTime::create(kGoMomentSeconds),
+                                                eng::CallFunc::create([this] { onReadyOver(); }),
+                                                waitThenRemove(kCountdownAfterGoSeconds)}));
+}
+
+void SideContainer::onReadyOver() {
+    isReady = true;
+    if (musicStarted_) return;
+    musicStarted_ = true;
+    Utility::playBMG(getMatchMusicName(Global::GetInstance()->aiLevel), true);
+}
+
+std::string SideContainer::getMatchMusicName(int aiLevel) {
+    if (aiLevel < 0) return "bgm/game.mp3";
+    char name[32];
+    std::snprintf(name, sizeof name, "bgm/ai%d.mp3", aiLevel + 1);
+    return name;
+}
+
+// --- pop-ups -----------------------------------------------------------------------------------
+
+CSNode* SideContainer::addPopUp(const std::string& file, bool loop, const eng::Vec2& at, int zOrder,
+                                int tag) {
+    CSNode* node = CSNode::create(file, "", loop);
+    if (!node) return nullptr;
+    node->setPosition(at);
+    node->setScale(Utility::getPhoneXScale());
+    addChild(node, zOrder, tag);
+    return node;
+}
+
+CSNode* SideContainer::showCoolAt(const eng::Vec2& point) {
+    CSNode* cool = addPopUp(kCoolFile, false, point, kPopUpZOrder, eng::Node::kInvalidTag);
+    if (cool) cool->runAction(waitThenRemove(kCoolSeconds));
+    return cool;
+}
+
+CSNode* SideContainer::showWrongAt(const eng::Vec2& point) {
+    CSNode* wrong = addPopUp(kWrongFile, false, point, kPopUpZOrder, eng::Node::kInvalidTag);
+    if (wrong) wrong->runAction(waitThenRemove(kWrongSeconds));
+    return wrong;
+}
+
+CSNode* SideContainer::showGameSet(bool isDraw) {
+    const float x = viewSize.width / 2;
+    CSNode* banner = addPopUp(isDraw ? kDrawFile : kGameSetFile, true, {x, kBannerStartY},
+                              kGameSetTag, kGameSetTag);
+    if (banner)
+        banner->runAction(
+            eng::EaseSineOut::create(eng::MoveTo::create(kBannerDropSeconds, {x, kBannerY})));
+    return banner;
+}
+
+// --- backgrounds -------------------------------------------------------------------------------
+
+float SideContainer::getHoriScaleFactor() const {
+    return viewSize.width / kDesignWidth;
+}
+
+void SideContainer::setBgColor(const eng::Color4B& color, bool animate) {
+    auto* layer = dynamic_cast<eng::LayerColor*>(getChildByTag(kBgColorTag));
+    if (!layer) {
+        const float w = viewSize.width, h = viewSize.height;
+        layer = eng::LayerColor::create(color, 3 * w, h);
+        layer->setPosition(-1.5f * w, -0.5f * h);
+        addChild(layer, kBgColorTag, kBgColorTag);
+    }
+    const eng::Color3B rgb{color.r, color.g, color.b};
+    if (animate) {
+        layer->runAction(eng::TintTo::create(kTintSeconds, rgb));
+    } else {
+        layer->setColor(rgb);
+    }
+}
+
+void SideContainer::setGradientBgColor(const eng::Color4B& color1, const eng::Color4B& color2,
+                                       float height) {
+    removeChildByTag(kGradientTag);
+    eng::LayerGradient* gradient = eng::LayerGradient::create(color1, color2);
+    gradient->setContentSize({viewSize.width, height});
+    gradient->setPosition(0, 0);
+    addChild(gradient, kGradientTag, kGradientTag);
+}
+
+// --- scrolling strips --------------------------------------------------------------------------
+
+eng::Node* SideContainer::addParallelBg(const std::string& picture, int speed,
+                                        const eng::Size& size, int count, const eng::Size& jitter,
+                                        bool front) {
+    eng::Node* holder = eng::Node::create();
+    char layout[128];
+    std::snprintf(layout, sizeof layout, "{%.2f,%.2f} {%.2f,%.2f}", size.width, size.height,
+                  jitter.width, jitter.height);
+    holder->setName(layout);
+    holder->setUserValue(kFullSpeedPercent);
+    addChild(holder, front ? kStripFrontZOrder : kStripBackZOrder, speed);
+    parallaxLayers.emplace_back(holder);
+
+    const std::string animationFile = picture + ".csb";
+    const bool animated = Utility::isFileExist(animationFile);
+    for (int i = 0; i < count; ++i) {
+        eng::Node* piece = animated
+                               ? static_cast<eng::Node*>(CSNode::create(animationFile, "", true))
+                               : eng::Sprite::createWithSpriteFrameName(picture + ".png");
+        if (!piece) continue;
+        piece->setAnchorPoint({0, 0});
+        piece->setPosition(getNextPosInParallel(holder));
+        holder->addChild(piece);
+    }
+    return holder;
+}
+
+SideContainer::StripLayout SideContainer::readStripLayout(const eng::Node* holder) {
+    StripLayout layout;
+    std::sscanf(holder->getName().c_str(), "{%f,%f} {%f,%f}", &layout.spacing, &layout.y,
+                &layout.jitterX, &layout.jitterY);
+    return layout;
+}
+
+eng::Vec2 SideContainer::getNextPosInParallel(eng::Node* holder) const {
+    const StripLayout layout = readStripLayout(holder);
+    const std::vector<eng::Node*>& pieces = holder->getChildren();
+    if (pieces.empty()) return {0, layout.y};
+
+    const bool movingLeft = holder->getTag() > 0;
+    float edge = movingLeft ? 0 : viewSize.width;
+    for (const eng::Node* piece : pieces)
+        edge = movingLeft ? std::max(edge, piece->getPositionX())
+                          : std::min(edge, piece->getPositionX());
+    const auto jitterX = static_cast<int>(layout.jitterX);
+    const auto jitterY = static_cast<int>(layout.jitterY);
+    const auto rx = static_cast<float>(Utility::randomInt(-jitterX, jitterX));
+    const auto ry = static_cast<float>(Utility::randomInt(-jitterY, jitterY));
+    const float next = movingLeft ? edge + layout.spacing : edge - layout.spacing;
+    return {next + rx, layout.y + ry};
+}
+
+void SideContainer::update(float dt) {
+    for (const eng::RefPtr<eng::Node>& holder : parallaxLayers)
+        moveStrip(holder, dt);
+}
+
+void SideContainer::moveStrip(eng::Node* holder, float dt) const {
+    const auto speed = static_cast<int>(static_cast<float>(holder->getTag()) *
+                                        (static_cast<float>(holder->getUserValue()) / 100.0f));
+    // A stopped strip has no direction to recycle in.
+    if (speed == 0) return;
+    const float spacing = readStripLayout(holder).spacing;
+    std::vector<eng::Node*> gone;
+    for (eng::Node* piece : holder->getChildren()) {
+        const float x = piece->getPositionX() - static_cast<float>(speed) * dt;
+        piece->setPositionX(x);
+        if (speed > 0 ? x < -spacing : x > spacing) gone.push_back(piece);
+    }
+    for (eng::Node* piece : gone)
+        piece->setPosition(getNextPosInParallel(holder));
+}
