@@ -1,0 +1,196 @@
+#include "match/BaseGame.h"
+
+#include <array>
+
+#include "Controls/LayerColorSwallowTouch.h"
+#include "Controls/MenuAdvance.h"
+#include "Controls/MenuItemSpritePro.h"
+#include "core/Global.h"
+#include "core/NotificationNames.h"
+#include "engine/actions/Actions.h"
+#include "engine/director/Director.h"
+#include "engine/notify/NotificationCenter.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/scene/Scene.h"
+#include "match/PauseLayer.h"
+#include "match/SideContainer.h"
+#include "persistence/Utility.h"
+
+namespace {
+
+constexpr const char* kGameSetBodyKey = "BaseGame.gameSetBody";
+constexpr const char* kGameSetOverKey = "BaseGame.onGameSetOver";
+constexpr const char* kGameSetSound = "gameset.mp3";
+constexpr float kPauseButtonSpan = 0.8f;  // of the button's size, from the edges
+constexpr uint8_t kShadeOpacity = 180;
+constexpr float kShadeFadeSeconds = 0.6f;
+constexpr float kFlashSeconds = 0.2f;
+constexpr float kShakeDelaySeconds = 1.0f / 30;
+constexpr float kShakeStepSeconds = 0.05f;
+
+eng::Director& director() {
+    return *eng::Director::getInstance();
+}
+
+// A black shade over one side's half (in that side's own frame) that takes every touch.
+void addShade(SideContainer* side) {
+    const eng::Size win = director().getWinSize();
+    LayerColorSwallowTouch* shade =
+        LayerColorSwallowTouch::create({0, 0, 0, 0}, 3 * win.width, win.height);
+    shade->setPosition(-1.5f * win.width, -0.5f * win.height);
+    side->addChild(shade, BaseGame::kShadeTag, BaseGame::kShadeTag);
+    shade->runAction(eng::FadeTo::create(kShadeFadeSeconds, kShadeOpacity));
+}
+
+}  // namespace
+
+BaseGame* BaseGame::create() {
+    return eng::createInited(new BaseGame());
+}
+
+BaseGame::BaseGame() {
+    topBg = SideContainer::create(true);
+    bottomBg = SideContainer::create(false);
+    addChild(topBg, kBgZOrder);
+    addChild(bottomBg, kBgZOrder);
+    topFg = SideContainer::create(true);
+    bottomFg = SideContainer::create(false);
+    addChild(topFg, kFgZOrder);
+    addChild(bottomFg, kFgZOrder);
+    scheduleUpdate();
+
+    eng::NotificationCenter::getInstance().addObserver(
+        this, notification::kDidEnterBackground,
+        [this](eng::Ref* object) { didEnterBackground(object); });
+    keyboard_ = eng::KeyboardListener::create();
+    keyboard_->onKeyReleased = [this](int keyCode) { onKeyReleased(keyCode); };
+    director().getEventDispatcher().addEventListenerWithSceneGraphPriority(keyboard_, this);
+}
+
+BaseGame::~BaseGame() {
+    eng::NotificationCenter::getInstance().removeAllObservers(this);
+}
+
+void BaseGame::update(float) {}
+
+// --- pausing -----------------------------------------------------------------------------------
+
+void BaseGame::onKeyReleased(int keyCode) {
+    if (keyCode == eng::KeyCode::kBack) pauseCB();
+}
+
+void BaseGame::didEnterBackground(eng::Ref*) {
+    pauseCB();
+}
+
+void BaseGame::pauseCB() {
+    eng::Scene* scene = director().getRunningScene();
+    if (!scene || scene->getChildByTag(kPauseDialogTag)) return;
+    if (!eng::SpriteFrameCache::getInstance().hasSpriteFrame(kPauseCheckFrame)) return;
+    if (PauseLayer* dialog = PauseLayer::create())
+        scene->addChild(dialog, kPauseDialogTag, kPauseDialogTag);
+}
+
+void BaseGame::addMenuPause(int kind) {
+    if (getChildByTag(kPauseMenuTag)) return;
+    std::array<MenuItemSpritePro*, 2> buttons{};
+    for (MenuItemSpritePro*& button : buttons)
+        button =
+            MenuItemSpritePro::create(eng::Sprite::createWithSpriteFrameName(kPauseButtonFrame),
+                                      [](eng::MenuItem*) { pauseCB(); });
+    MenuAdvance* menu = MenuAdvance::create({buttons[0], buttons[1]});
+    menu->setHitMargin({-4, -4, 4, 4});
+    addChild(menu, kPauseMenuTag, kPauseMenuTag);
+
+    const eng::Size win = director().getWinSize();
+    const eng::Size button = buttons[0]->getContentSize();
+    const float sw = kPauseButtonSpan * button.width, sh = kPauseButtonSpan * button.height;
+    eng::Vec2 forBottom, forTop;  // any other kind leaves both at the origin
+    switch (kind) {
+        case 0:
+            forBottom = {sw, sh};
+            forTop = {win.width - sw, win.height - sh};
+            break;
+        case 1:
+            forBottom = {sw, win.height / 2};
+            forTop = {win.width - sw, win.height / 2};
+            break;
+        case 2:
+            forBottom = {sw, win.height / 2 - sh};
+            forTop = {win.width - sw, win.height / 2 + sh};
+            break;
+        default:
+            break;
+    }
+    buttons[0]->setPosition(forBottom);
+    buttons[1]->setPosition(forTop);
+    for (MenuItemSpritePro* b : buttons)
+        b->setBasePos(b->getPosition());
+}
+
+// --- both sides' backgrounds -------------------------------------------------------------------
+
+void BaseGame::setBgColor(const eng::Color4B& color, bool animate) {
+    bottomBg->setBgColor(color, animate);
+    topBg->setBgColor(color, animate);
+}
+
+void BaseGame::setGradientBgColor(const eng::Color4B& color1, const eng::Color4B& color2,
+                                  float height) {
+    bottomBg->setGradientBgColor(color1, color2, height);
+    topBg->setGradientBgColor(color1, color2, height);
+}
+
+void BaseGame::addParallelBg(const std::string& picture, int speed, const eng::Size& size,
+                             int count, const eng::Size& jitter, bool front) {
+    bottomBg->addParallelBg(picture, speed, size, count, jitter, front);
+    topBg->addParallelBg(picture, speed, size, count, jitter, front);
+}
+
+// --- the end of a match ------------------------------------------------------------------------
+
+void BaseGame::gameSet(float delay) {
+    Utility::showBanner(true);
+    if (delay > 0) {
+        scheduleOnce([this](float dt) { gameSetBody(dt); }, delay, kGameSetBodyKey);
+    } else {
+        gameSetBody(0);
+    }
+}
+
+void BaseGame::gameSetBody(float) {
+    Utility::playSFX(kGameSetSound);
+    addShade(bottomFg);
+    addShade(topFg);
+    const Global* global = Global::GetInstance();
+    isDraw = global->bottomScore == global->topScore;
+    bottomFg->showGameSet(isDraw);
+    topFg->showGameSet(isDraw);
+    scheduleOnce([this](float) { onGameSetOver(); }, kGameSetSeconds, kGameSetOverKey);
+}
+
+void BaseGame::onGameSetOver() {
+    if (isDraw) {
+        Global::GetInstance()->startCurGame();
+        Utility::showBanner(false);
+    } else {
+        Global::GetInstance()->gotoEndLayer();
+    }
+}
+
+void BaseGame::afterBomb() {
+    const eng::Size win = director().getWinSize();
+    eng::LayerColor* flash =
+        eng::LayerColor::create({255, 255, 255, 255}, 3 * win.width, 3 * win.height);
+    flash->setPosition(-win.width, -win.height);
+    addChild(flash, kFlashZOrder);
+    flash->runAction(
+        eng::Sequence::create({eng::FadeOut::create(kFlashSeconds), eng::RemoveSelf::create()}));
+
+    std::vector<eng::FiniteTimeAction*> shake{eng::DelayTime::create(kShakeDelaySeconds)};
+    for (eng::Vec2 to : {eng::Vec2{20, 30}, eng::Vec2{0, 0}, eng::Vec2{-20, 30}, eng::Vec2{0, 0},
+                         eng::Vec2{20, -30}, eng::Vec2{0, 0}, eng::Vec2{-20, -30}, eng::Vec2{0, 0}})
+        shake.push_back(eng::MoveTo::create(kShakeStepSeconds, to));
+    runAction(eng::Sequence::create(shake));
+}
