@@ -8,6 +8,8 @@
 #include "core/PlaceholderScreen.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
+#include "match/EndLayer.h"
+#include "match/StartLayer.h"
 
 namespace screens {
 
@@ -27,8 +29,15 @@ Builders& overrides() {
 }
 
 // The screens and games that exist, each by its own scene(). An empty entry is not built yet.
-Builder builtInScreen(Screen) {
-    return {};
+Builder builtInScreen(Screen screen) {
+    switch (screen) {
+        case Screen::Start:
+            return &StartLayer::scene;
+        case Screen::End:
+            return &EndLayer::scene;
+        default:
+            return {};
+    }
 }
 
 Builder builtInGame(int) {
@@ -103,7 +112,9 @@ const char* getScreenName(Screen screen) {
 }
 
 eng::Scene* make(Screen screen) {
-    if (Builder builder = screenBuilder(screen)) return builder();
+    if (Builder builder = screenBuilder(screen)) {
+        if (eng::Scene* scene = builder()) return scene;
+    }
     eng::log("screen: the %s is not built yet; showing a placeholder", getScreenName(screen));
     return placeholder(screen);
 }

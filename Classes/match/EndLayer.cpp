@@ -1,0 +1,3 @@
+#include "match/EndLayer.h"
+
+eng::Scene* EndLayer::scene() { return nullptr; }

@@ -1,0 +1,3 @@
+#include "match/StartLayer.h"
+
+eng::Scene* StartLayer::scene() { return nullptr; }
