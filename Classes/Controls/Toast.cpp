@@ -1,5 +1,7 @@
 #include "Controls/Toast.h"
 
+#include "core/Global.h"
+
 #include "engine/actions/Actions.h"
 #include "engine/director/Director.h"
 #include "engine/render/Label.h"
@@ -16,7 +18,6 @@ constexpr float kReferenceHeight = 1136;
 constexpr float kBarHeight = 80;
 constexpr float kFontSize = 30;
 constexpr float kTextSideRoom = 16;
-const char* const kFontFile = "font/HKHB.ttf";
 
 eng::FiniteTimeAction* fadeInStayFadeOut(eng::FiniteTimeAction* fadeIn, float duration) {
     float stay = duration - kFadeInSeconds - kFadeOutSeconds;
@@ -49,7 +50,7 @@ bool Toast::initWithText(const std::string& text, float duration, float offsetY)
     background_->setOpacity(0);
     addChild(background_, 1);
 
-    label_ = eng::Label::createWithTTF(text, kFontFile, kFontSize * k);
+    label_ = Global::genSysLabel(text, kFontSize * k);
     label_->enableShadow({0, 0, 0, 255}, {1, -1}, 0);
     label_->setOpacity(0);
     label_->setPosition(0, 0);
