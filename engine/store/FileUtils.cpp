@@ -27,7 +27,17 @@ std::string withSlash(std::string dir) {
 }
 }  // namespace
 
-void FileUtils::setResourceRoot(const std::string& dir) { root_ = withSlash(dir); }
+void FileUtils::setResourceRoot(const std::string& dir) {
+    // Kept absolute, so every full path handed out names the same file whatever the working
+    // folder, and a full path fed back in (a sheet's picture beside the sheet) is not resolved
+    // against the root a second time.
+    std::string root = dir;
+    if (!root.empty() && !isAbsolute(root)) {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd)) root = withSlash(cwd) + root;
+    }
+    root_ = withSlash(root);
+}
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& entries) {
     searchPaths_.clear();

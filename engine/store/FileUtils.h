@@ -15,6 +15,7 @@ class FileUtils {
 public:
     static FileUtils& instance();
 
+    // A relative folder is taken from the working folder and kept absolute.
     void setResourceRoot(const std::string& dir);
     const std::string& resourceRoot() const { return root_; }
 

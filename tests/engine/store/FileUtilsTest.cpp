@@ -1,6 +1,7 @@
 #include "engine/store/FileUtils.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -54,6 +55,22 @@ TEST_F(FileUtilsTest, AbsoluteEntriesAndNames) {
     const std::string absolute = outside.path() + "absolute.txt";
     EXPECT_EQ(files.fullPathFor(absolute), absolute);
     EXPECT_EQ(files.readAll(absolute), "outside");
+}
+
+// A relative root is taken from the working folder once; the full paths it gives are
+// absolute, so one fed back in (a picture named beside its sheet) finds the same file.
+TEST_F(FileUtilsTest, RelativeRootGivesFullPathsThatResolveToThemselves) {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(root.path().c_str()), 0);
+    files.setResourceRoot("res");
+    ASSERT_EQ(::chdir(cwd), 0);
+
+    files.setSearchPaths({"second"});
+    const std::string full = files.fullPathFor("only-second.txt");
+    EXPECT_TRUE(FileUtils::isAbsolute(full)) << full;
+    EXPECT_EQ(files.fullPathFor(full), full);
+    EXPECT_EQ(files.readAll("only-second.txt"), "only");
 }
 
 TEST_F(FileUtilsTest, MissingFileGivesEmptyPath) {

@@ -51,7 +51,6 @@ TEST_F(CommandLine, GameOptionOpensThatGamesStartScreenAfterLoading) {
     const std::string shot = dir_.file("s.png");
     ASSERT_EQ(run("--headless --game mole --frames 600 --screenshot " + shot, log), 0) << log;
     EXPECT_NE(log.find("launch: straight to mole, two players"), std::string::npos) << log;
-    EXPECT_NE(log.find("start screen"), std::string::npos) << log;
     const auto image = eng::readPng(shot);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 640);

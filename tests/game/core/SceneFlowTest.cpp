@@ -174,6 +174,9 @@ TEST_F(SceneFlowTest, DialogsJoinTheSceneAtTheirKindPlusAHundred) {
 
 TEST_F(SceneFlowTest, PlaceholdersKeepARunGoingUntilTheScreensExist) {
     screens::resetBuilders();
+    // Screens that are not built yet give no scene.
+    screens::setBuilder(screens::Screen::Start, [] { return nullptr; });
+    screens::setBuilder(screens::Screen::End, [] { return nullptr; });
     test::LogCapture log;
     global->startGame(kMole, -1, false);
     step();
