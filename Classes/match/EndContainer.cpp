@@ -132,8 +132,7 @@ void EndContainer::changeLight(bool on) {
 // --- the opening -------------------------------------------------------------------------------
 
 void EndContainer::bgSch(float) {
-    // Without its backdrop the stage has nothing to wait for.
-    const int frame = backdrop ? backdrop->getCurFrameIndex() : kCountFrame + 1;
+    const int frame = getOpeningFrame();
     if (frame <= kPosterFrame) return;
     if (!posterShown) {
         posterShown = true;
@@ -144,6 +143,16 @@ void EndContainer::bgSch(float) {
     }
     if (frame <= kCountFrame) return;
     startCount();
+}
+
+// A backdrop that is missing, or too short to get there, does not hold the count up.
+int EndContainer::getOpeningFrame() const {
+    const eng::Timeline* timeline = backdrop ? backdrop->getTimeline() : nullptr;
+    if (!timeline) return kCountFrame + 1;
+    const int frame = backdrop->getCurFrameIndex();
+    if (timeline->hasReachedEnd() || timeline->getDuration() <= kCountFrame)
+        return std::max(frame, kCountFrame + 1);
+    return frame;
 }
 
 void EndContainer::startCount() {

@@ -99,6 +99,7 @@ protected:
 
 private:
     eng::Node* rootChild(int tag) const;
+    int getOpeningFrame() const;
     void addPosters();
     void startCount();
     void celebrate();
