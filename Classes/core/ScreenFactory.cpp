@@ -8,6 +8,7 @@
 #include "core/PlaceholderScreen.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
+#include "games/mole/MoleGame.h"
 #include "match/EndLayer.h"
 #include "match/StartLayer.h"
 
@@ -40,8 +41,13 @@ Builder builtInScreen(Screen screen) {
     }
 }
 
-Builder builtInGame(int) {
-    return {};
+Builder builtInGame(int macro) {
+    switch (macro) {
+        case 12:
+            return &MoleGame::scene;
+        default:
+            return {};
+    }
 }
 
 DialogBuilder builtInDialog() {

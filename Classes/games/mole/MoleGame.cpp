@@ -1,0 +1,109 @@
+#include "games/mole/MoleGame.h"
+
+#include "core/BaseScene.h"
+#include "core/Global.h"
+#include "engine/actions/Actions.h"
+#include "engine/director/Director.h"
+#include "games/mole/MoleContainer.h"
+#include "persistence/Utility.h"
+
+namespace {
+
+constexpr eng::Color4B kSea{66, 200, 255, 255};
+constexpr eng::Color4B kShallows{124, 225, 255, 255};
+constexpr float kGradientHeight = 870;
+constexpr float kZoomFrom = 1.5f;
+constexpr float kZoomWait = 0.3f;
+constexpr float kZoomSeconds = 3;
+
+// Per frame a shut hole opens with 10 chances in 1001, for 0.42 to 2.40 s, and shows the
+// opponent's cat with 70 chances in 101.
+bool rollOpens() {
+    return Utility::randomInt(0, 1000) <= 9;
+}
+float rollOpenSeconds() {
+    return static_cast<float>(Utility::randomInt(42, 240)) / 100;
+}
+bool rollShowsOpponent() {
+    return Utility::randomInt(0, 100) <= 69;
+}
+
+}  // namespace
+
+eng::Scene* MoleGame::scene() {
+    BaseScene* scene = BaseScene::create();
+    if (MoleGame* layer = create()) scene->addChild(layer);
+    return scene;
+}
+
+MoleGame* MoleGame::create() {
+    return eng::createInited(new MoleGame());
+}
+
+MoleGame::MoleGame() {
+    touches_ = eng::TouchAllAtOnceListener::create();
+    touches_->onTouchesBegan = [this](const std::vector<eng::Touch*>& touches) {
+        std::vector<eng::Vec2> points;
+        points.reserve(touches.size());
+        for (const eng::Touch* touch : touches)
+            points.push_back(touch->getLocation());
+        handleTouches(points);
+    };
+    eng::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(
+        touches_, this);
+    topSide = MoleContainer::create(true, this);
+    bottomSide = MoleContainer::create(false, this);
+    addChild(topSide, kContainerZOrder);
+    addChild(bottomSide, kContainerZOrder);
+}
+
+bool MoleGame::init() {
+    if (!BaseGame::init()) return false;
+    holes.fill({});
+    addMenuPause(0);
+    setBgColor(kSea, false);
+    setGradientBgColor(kSea, kShallows, kGradientHeight);
+    bottomSide->startAnim();
+    topSide->startAnim();
+    setScale(kZoomFrom);
+    runAction(
+        eng::Sequence::create({eng::DelayTime::create(kZoomWait),
+                               eng::EaseSineOut::create(eng::ScaleTo::create(kZoomSeconds, 1))}));
+    return true;
+}
+
+void MoleGame::update(float dt) {
+    BaseGame::update(dt);
+    if (roundState == kWaiting && (bottomSide->isReady || topSide->isReady)) roundState = kPlaying;
+    if (roundState != kPlaying) return;
+    openOrTickHoles(dt);
+    endIfWon();
+}
+
+void MoleGame::openOrTickHoles(float dt) {
+    for (HoleState& hole : holes) {
+        if (hole.isOpen()) {
+            hole.timeLeft -= dt;
+        } else if (rollOpens()) {
+            hole.timeLeft = rollOpenSeconds();
+            hole.showsOpponent = rollShowsOpponent();
+        }
+    }
+}
+
+// The first score to reach the goal ends it; equal scores only if both got there this frame.
+void MoleGame::endIfWon() {
+    const Global* global = Global::GetInstance();
+    if (global->topScore < kWinScore && global->bottomScore < kWinScore) return;
+    for (HoleState& hole : holes)
+        hole.timeLeft = 0;
+    gameSet(kGameSetDelay);
+    roundState = kOver;
+}
+
+void MoleGame::handleTouches(const std::vector<eng::Vec2>& windowPoints) {
+    if (roundState != kPlaying || !bottomSide->isReady) return;
+    const float half = eng::Director::getInstance()->getWinSize().height / 2;
+    for (const eng::Vec2& at : windowPoints)
+        (at.y > half ? topSide : bottomSide)->handleTouch(at);
+}
