@@ -53,6 +53,7 @@ TEST_F(StartScreen, TapDuringSlidesSkipsToTutorialAndSecondTapMakesReady) {
     StartContainer* bottom = startSide(false);
     StartContainer* top = startSide(true);
     ASSERT_NE(bottom, nullptr);
+    EXPECT_TRUE(Utility::isBMGPlaying()) << "the tutorial's music";
     const float centreX = winSize().width / 2;
     EXPECT_NE(bottom->getStage()->getPosition().x, centreX);  // still sliding in
 
@@ -79,6 +80,7 @@ TEST_F(StartScreen, TapDuringSlidesSkipsToTutorialAndSecondTapMakesReady) {
     ASSERT_TRUE(stepSecondsUntil([this] { return gameIsOpen(); }, 2));
     EXPECT_EQ(global().curGameMacro, TestGame::kMacro);
     EXPECT_EQ(global().aiLevel, -1);
+    EXPECT_FALSE(Utility::isBMGPlaying()) << "the game starts its own music at its go moment";
 }
 
 TEST_F(StartScreen, TwoFingersOnOneHalfCountOnce) {
