@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "game/match/TestGame.h"
 #include "game/support/MatchFixture.h"
@@ -13,14 +14,19 @@ namespace {
 // The start screen drawn headless at its three moments, in both languages, kept in
 // screenshots/ for a person to look at: each half reads the right way up from its player's
 // end, the cats show and the tutorial text fits the window.
-class StartPictures : public MatchTest, public ::testing::WithParamInterface<const char*> {
+// Language and window width: a 3:4 tablet and a tall phone.
+using PictureCase = std::tuple<const char*, int>;
+
+class StartPictures : public MatchTest, public ::testing::WithParamInterface<PictureCase> {
 protected:
+    StartPictures() : MatchTest({static_cast<float>(std::get<1>(GetParam())), 2048}) {}
+
     void SetUp() override {
         MatchTest::SetUp();
         if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
         screens::setBuilder(screens::Screen::Start, {});
         registerGame(TestGame::kMacro, &TestGame::scene);
-        Utility::setDeviceLanguage(GetParam());
+        Utility::setDeviceLanguage(std::get<0>(GetParam()));
         global().loadStrings();
     }
     void TearDown() override {
@@ -33,7 +39,8 @@ protected:
         return nullptr;
     }
     std::string named(const std::string& moment) const {
-        return "start_" + moment + "_" + GetParam();
+        return "start_" + moment + "_" + std::get<0>(GetParam()) + "_" +
+               std::to_string(std::get<1>(GetParam()));
     }
     // The share of a half's pixels that differ from its plain background colour.
     static bool differ(const eng::Image& a, const eng::Image& b) {
@@ -63,22 +70,24 @@ TEST_P(StartPictures, HowToPlayTutorialAndReady) {
     const eng::Image tutorial = screenshot(named("tutorial"));
 
     // The bottom player is ready; the top one still reads the tutorial.
-    tapSide(false, {768, 600});
-    tapSide(false, {768, 600});
+    tapSide(false, {winSize().width / 2, 600});
+    tapSide(false, {winSize().width / 2, 600});
     stepSeconds(0.8);
     const eng::Image ready = screenshot(named("bottom_ready"));
     EXPECT_TRUE(differ(howToPlay, tutorial));
     EXPECT_TRUE(differ(tutorial, ready));
 
     // Both ready, just before the game opens.
-    tapSide(true, {768, 600});
-    tapSide(true, {768, 600});
+    tapSide(true, {winSize().width / 2, 600});
+    tapSide(true, {winSize().width / 2, 600});
     stepSeconds(0.8);
     ASSERT_EQ(layer(), start);
     const eng::Image bothReady = screenshot(named("both_ready"));
     EXPECT_TRUE(differ(ready, bothReady));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, StartPictures, ::testing::Values("en", "zh"));
+INSTANTIATE_TEST_SUITE_P(BothLanguages, StartPictures,
+                         ::testing::Combine(::testing::Values("en", "zh"),
+                                            ::testing::Values(1536, 946)));
 
 }  // namespace
