@@ -8,6 +8,7 @@
 #include "core/PlaceholderScreen.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
+#include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
 #include "match/EndLayer.h"
 #include "match/StartLayer.h"
@@ -43,6 +44,8 @@ Builder builtInScreen(Screen screen) {
 
 Builder builtInGame(int macro) {
     switch (macro) {
+        case 4:
+            return &HockeyGame::scene;
         case 12:
             return &MoleGame::scene;
         default:

@@ -1,0 +1,245 @@
+#include "games/hockey/HockeyGame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Controls/CSNode.h"
+#include "Controls/ScrollRectNode.h"
+#include "core/BaseScene.h"
+#include "core/Global.h"
+#include "engine/actions/Actions.h"
+#include "engine/director/Director.h"
+#include "engine/input/Touch.h"
+#include "games/hockey/HockeyContainer.h"
+#include "persistence/Utility.h"
+
+namespace {
+
+constexpr eng::Color4B kDeepSpace{13, 33, 92, 255};
+constexpr eng::Color4B kNearSpace{13, 73, 147, 255};
+constexpr float kGradientHeight = 500;
+constexpr float kZoomFrom = 1.5f;
+constexpr float kZoomWait = 0.2f;
+constexpr float kZoomSeconds = 1.8f;
+constexpr float kOffScreen = -9999;
+constexpr const char* kBallFile = "hockey_ball.csb";
+constexpr const char* kCollideFile = "ingame/ingame_collide_effect.csb";
+constexpr const char* kCollideSound = "collide.mp3";
+
+float clampSpeed(float v) {
+    return std::clamp(v, -HockeyGame::kTopSpeed, HockeyGame::kTopSpeed);
+}
+
+}  // namespace
+
+eng::Scene* HockeyGame::scene() {
+    BaseScene* scene = BaseScene::create();
+    if (HockeyGame* layer = create()) scene->addChild(layer);
+    return scene;
+}
+
+HockeyGame* HockeyGame::create() {
+    return eng::createInited(new HockeyGame());
+}
+
+HockeyGame::HockeyGame() {
+    touches_ = eng::TouchAllAtOnceListener::create();
+    touches_->onTouchesBegan = [this](const std::vector<eng::Touch*>& t) { touchesBegan(t); };
+    touches_->onTouchesMoved = [this](const std::vector<eng::Touch*>& t) { touchesMoved(t); };
+    touches_->onTouchesEnded = [this](const std::vector<eng::Touch*>& t) { touchesEnded(t); };
+    touches_->onTouchesCancelled = [this](const std::vector<eng::Touch*>& t) { touchesEnded(t); };
+    eng::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(
+        touches_, this);
+    topSide = HockeyContainer::create(true, this);
+    bottomSide = HockeyContainer::create(false, this);
+    addChild(topSide, kContainerZOrder);
+    addChild(bottomSide, kContainerZOrder);
+}
+
+bool HockeyGame::init() {
+    if (!BaseGame::init()) return false;
+    addMenuPause(0);
+    setBgColor(kDeepSpace, false);
+    setGradientBgColor(kDeepSpace, kNearSpace, kGradientHeight);
+    const eng::Size win = eng::Director::getInstance()->getWinSize();
+    bottomBg->addParallelBg("hockey_bg_star", 120, {1536, 0}, 3, {0, 0}, false);
+    bottomBg->addParallelBg("hockey_bg_landscape", -80, {1770, win.height / 2}, 3, {0, 0}, false);
+    addParallelBg("hockey_bg_obs", -90, {1536, 0}, 3, {0, 0}, false);
+    bottomSide->startAnim();
+    topSide->startAnim();
+
+    const float s = Utility::getPhoneXScale();
+    fieldRect = eng::Rect(win.width / 2 - kFieldHalfWidth, win.height / 2 - kFieldHalfHeight * s,
+                          2 * kFieldHalfWidth, 2 * kFieldHalfHeight * s);
+    ScrollRectNode* field = ScrollRectNode::create(fieldRect);
+    addChild(field, kFieldZOrder);
+    ball = CSNode::create(kBallFile, "enter", true);
+    ball->setVisible(false);
+    ball->setContentSize({kBallSize, kBallSize});
+    ball->setAnchorPoint({0.5f, 0.5f});
+    field->addChild(ball);
+
+    collideEffect = CSNode::create(kCollideFile, "short", false);
+    collideEffect->setPositionX(kOffScreen);
+    addChild(collideEffect, kFieldZOrder);
+    collideEffect->pauseAnim();
+
+    setScale(kZoomFrom);
+    runAction(
+        eng::Sequence::create({eng::DelayTime::create(kZoomWait),
+                               eng::EaseSineOut::create(eng::ScaleTo::create(kZoomSeconds, 1))}));
+    return true;
+}
+
+void HockeyGame::startRound() {
+    const Global* global = Global::GetInstance();
+    if (global->topScore > kLastScoreBeforeWin || global->bottomScore > kLastScoreBeforeWin) {
+        gameSet(0);
+        return;
+    }
+    roundState = kInPlay;
+    topSide->rallyTime = 0;
+    const eng::Size win = eng::Director::getInstance()->getWinSize();
+    ball->setVisible(true);
+    ball->setPosition(win.width / 2, win.height / 2);
+    ball->play("enter", false);
+    ball->setLastFrameCallFunc([this] { onBallEnter(); });
+    ballVelocity = {0, 0};
+}
+
+void HockeyGame::onBallEnter() {
+    float vx = static_cast<float>(Utility::randomInt(-kServeSpread, kServeSpread));
+    float vy = kServeSpeed;
+    if (Utility::randomInt(0, 100) > 50) vy = -vy;
+    const Global* global = Global::GetInstance();
+    // While the top side leads, every serve goes down the screen.
+    if (global->topScore > global->bottomScore) vy = -std::abs(vy);
+    ballVelocity = {vx, vy};
+    ball->setLastFrameCallFunc({});
+}
+
+void HockeyGame::showCollideAt(const eng::Vec2& worldPoint) {
+    collideEffect->setPosition(convertToNodeSpace(worldPoint));
+    collideEffect->play("short", false);
+    collideEffect->resumeAnim();
+}
+
+void HockeyGame::update(float dt) {
+    BaseGame::update(dt);
+    if (roundState == kWaiting) {
+        if (bottomSide->isReady || topSide->isReady) {
+            roundState = kInPlay;
+            startRound();
+        }
+        return;
+    }
+    if (roundState == kInPlay) moveBall(dt);
+}
+
+void HockeyGame::moveBall(float dt) {
+    ball->setRotation(ball->getRotation() + ballVelocity.x * ballVelocity.y * dt / 1000);
+    ball->setPosition(ball->getPosition() + ballVelocity * dt);
+    const eng::Vec2 at = ball->getPosition();
+    const eng::Size size = ball->getContentSize();
+    bool hit = bounceOffWalls(at, size);
+    hit = bounceOffSaucer(bottomSide, at, size) || hit;
+    hit = bounceOffSaucer(topSide, at, size) || hit;
+    if (topSide->isAI) steerComputer(dt);
+    if (hit) {
+        ball->play("collide", false);
+        ballVelocity = {clampSpeed(ballVelocity.x * kSpeedUpPerHit),
+                        clampSpeed(ballVelocity.y * kSpeedUpPerHit)};
+        const float gain = ballVelocity.lengthSquared() / 1690000 + 0.2f;
+        Utility::playSFX(kCollideSound, false, gain);
+    }
+    countGoal(at, size);
+}
+
+bool HockeyGame::bounceOffWalls(const eng::Vec2& at, const eng::Size& size) {
+    bool hit = false;
+    if (at.x - size.width / 2 <= fieldRect.minX()) {
+        ballVelocity.x = std::abs(ballVelocity.x);
+        hit = true;
+        showCollideAt({at.x - size.width / 2, at.y});
+    }
+    if (at.x + size.width / 2 >= fieldRect.maxX()) {
+        ballVelocity.x = -std::abs(ballVelocity.x);
+        hit = true;
+        showCollideAt({at.x + size.width / 2, at.y});
+    }
+    return hit;
+}
+
+bool HockeyGame::bounceOffSaucer(HockeyContainer* side, const eng::Vec2& at,
+                                 const eng::Size& size) {
+    const eng::Vec2 centre = side->getRoleCollideWorldPos();
+    if (centre.distanceSquared(at) >= kHitRangeSquared) return false;
+    const eng::Vec2 away = (at - centre).normalized();
+    ballVelocity = away * ballVelocity.length();
+    side->roleScaleAnim();
+    side->showCollideAt(centre + away * (size.width / 2));
+    return true;
+}
+
+// Keen at first, then it tires: after aiExtTime in a rally it drifts away from the ball.
+void HockeyGame::steerComputer(float dt) {
+    topSide->rallyTime += dt;
+    const float ballX = ball->getPositionX();
+    const float saucerX = topSide->getRoleCollideWorldPos().x;
+    // The top side's frame is turned, so its x runs against the window's.
+    if (topSide->rallyTime < topSide->aiExtTime)
+        topSide->moveHoldAndRole({kChaseRate * dt * (saucerX - ballX), 0});
+    else
+        topSide->moveHoldAndRole({kGiveWayRate * dt * (ballX - saucerX), 0});
+}
+
+void HockeyGame::countGoal(const eng::Vec2& at, const eng::Size& size) {
+    if (at.y + size.height / 2 < fieldRect.minY()) {
+        bottomSide->showScoreLight();
+        topSide->addScore();
+        roundState = kScored;
+    } else if (at.y - size.height / 2 > fieldRect.maxY()) {
+        topSide->showScoreLight();
+        bottomSide->addScore();
+        roundState = kScored;
+    }
+}
+
+bool HockeyGame::isTopHalf(const eng::Touch* touch) const {
+    return touch->getLocation().y > eng::Director::getInstance()->getWinSize().height / 2;
+}
+
+void HockeyGame::touchesBegan(const std::vector<eng::Touch*>& touches) {
+    if (!bottomSide->isReady) return;
+    for (const eng::Touch* touch : touches) {
+        const bool top = isTopHalf(touch);
+        std::optional<int>& steering = top ? topTouch : bottomTouch;
+        if (steering) continue;
+        steering = touch->getId();
+        HockeyContainer* side = top ? topSide : bottomSide;
+        if (!side->isAI) side->showHolderPressed(true);
+    }
+}
+
+void HockeyGame::touchesMoved(const std::vector<eng::Touch*>& touches) {
+    if (!bottomSide->isReady) return;
+    for (const eng::Touch* touch : touches) {
+        const eng::Vec2 step = touch->getLocation() - touch->getPreviousLocation();
+        if (bottomTouch == touch->getId()) bottomSide->moveHoldAndRole(step);
+        if (topTouch == touch->getId() && !topSide->isAI) topSide->moveHoldAndRole(-step);
+    }
+}
+
+void HockeyGame::touchesEnded(const std::vector<eng::Touch*>& touches) {
+    if (!bottomSide->isReady) return;
+    for (const eng::Touch* touch : touches) {
+        if (bottomTouch == touch->getId()) {
+            bottomTouch.reset();
+            bottomSide->showHolderPressed(false);
+        }
+        if (topTouch == touch->getId()) {
+            topTouch.reset();
+            if (!topSide->isAI) topSide->showHolderPressed(false);
+        }
+    }
+}
