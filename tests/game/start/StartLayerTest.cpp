@@ -69,6 +69,12 @@ TEST_F(StartScreen, TapDuringSlidesSkipsToTutorialAndSecondTapMakesReady) {
     stepSeconds(1);
     EXPECT_TRUE(bottom->isGotReady);
     EXPECT_FALSE(top->isGotReady);
+    // The ready picture on orange.
+    EXPECT_FLOAT_EQ(bottom->getStage()->getPosition().y, 50);
+    const eng::Color3B orange = bottom->getChildByTag(SideContainer::kBgColorTag)->getColor();
+    EXPECT_EQ(orange.r, 236);
+    EXPECT_EQ(orange.g, 128);
+    EXPECT_EQ(orange.b, 58);
 
     // Left alone, the top half reaches its tutorial by itself but waits for its player.
     ASSERT_TRUE(stepSecondsUntil([top] { return top->isTapReady; }, 4));
@@ -81,6 +87,22 @@ TEST_F(StartScreen, TapDuringSlidesSkipsToTutorialAndSecondTapMakesReady) {
     EXPECT_EQ(global().curGameMacro, TestGame::kMacro);
     EXPECT_EQ(global().aiLevel, -1);
     EXPECT_FALSE(Utility::isBMGPlaying()) << "the game starts its own music at its go moment";
+}
+
+TEST_F(StartScreen, SlidesTakeTheirTimeBeforeTheTutorialWaits) {
+    open();
+    StartContainer* bottom = startSide(false);
+    const float centreX = winSize().width / 2;
+    stepSeconds(0.72);
+    EXPECT_NEAR(bottom->getStage()->getPosition().x, centreX, 1) << "how to play has slid in";
+    stepSeconds(0.8);
+    EXPECT_NEAR(bottom->getStage()->getPosition().x, centreX, 1) << "and stays for 0.8 s";
+    stepSeconds(1.3);  // slid out, the tutorial sliding in
+    EXPECT_FALSE(bottom->isTapReady);
+    stepSeconds(0.15);
+    EXPECT_TRUE(bottom->isTapReady);
+    EXPECT_FLOAT_EQ(bottom->getStage()->getPosition().x, centreX);
+    EXPECT_FALSE(bottom->gotReadyStarted) << "a player's side waits for the tap";
 }
 
 TEST_F(StartScreen, TwoFingersOnOneHalfCountOnce) {
