@@ -77,12 +77,16 @@ EndContainer::EndContainer(bool top)
     lightTimelines = {nestedTimeline(rootChild(kLightLeftTag), kLightLeftTag),
                       nestedTimeline(rootChild(kLightRightTag), kLightRightTag)};
     scoreBoard = rootChild(kScoreBoardTag);
+    if (!scoreBoard) {
+        // Without the stage the count still shows, on a bare board of its own.
+        scoreBoard = eng::Node::create();
+        scoreBoard->setPosition(viewSize.width / 2, viewSize.height / 4);
+        addChild(scoreBoard);
+    }
     scoreLabel = Global::genFont_128("0");
     scoreLabel->setAnchorPoint({0.5f, 0});
-    if (scoreBoard) {
-        scoreLabel->setPosition(scoreBoard->getContentSize().width / 2, 66);
-        scoreBoard->addChild(scoreLabel);
-    }
+    scoreLabel->setPosition(scoreBoard->getContentSize().width / 2, 66);
+    scoreBoard->addChild(scoreLabel);
     changeLight(false);
 
     audience = CSNode::create(kAudienceFile, "", true);
@@ -121,7 +125,7 @@ int EndContainer::getTargetScore() const {
 }
 
 int EndContainer::getShownScore() const {
-    return scoreLabel ? std::atoi(scoreLabel->getString().c_str()) : 0;
+    return std::atoi(scoreLabel->getString().c_str());
 }
 
 void EndContainer::changeLight(bool on) {
@@ -219,7 +223,8 @@ void EndContainer::beatTheComputer() {
         aiWinBanner_->setPosition(viewSize.width / 2, viewSize.height / 2);
         addChild(aiWinBanner_, kAiWinZOrder);
         aiWinBanner_->runAction(Global::GetInstance()->genSwayForeverAction(12, 1));
-        eng::Node* board = aiWinBanner_->getRootNode()->getChildByTag(200);
+        eng::Node* root = aiWinBanner_->getRootNode();
+        eng::Node* board = root ? root->getChildByTag(200) : nullptr;
         eng::Node* slot = board ? board->getChildByTag(200) : nullptr;
         if (slot) {
             eng::Label* text =
@@ -257,7 +262,6 @@ void EndContainer::countMatchForInterstitials() {
 
 // The scoreboard gives way to the winner's or the loser's board.
 void EndContainer::stagePose() {
-    if (!scoreBoard) return;
     const eng::Vec2 at = scoreBoard->getPosition();
     scoreBoard->setVisible(false);
     if (isTop) Utility::playSFX("endcheer.mp3");

@@ -89,7 +89,7 @@ public:
     CSNode* backdrop = nullptr;  // child; null when the file is missing
     std::array<eng::RefPtr<eng::Timeline>, 2> lightTimelines;
     eng::LabelAtlas* scoreLabel = nullptr;  // child of the scoreboard
-    eng::Node* scoreBoard = nullptr;        // inside the backdrop
+    eng::Node* scoreBoard = nullptr;        // inside the backdrop (or a bare one without it)
     CSNode* audience = nullptr;             // child
     bool posterShown = false;
     bool countStarted = false;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <vector>
 
+#include "engine/anim/AnimationLoader.h"
 #include "engine/anim/Timeline.h"
+#include "engine/store/FileUtils.h"
 #include "engine/store/Settings.h"
 #include "game/end/EndFixture.h"
 
@@ -166,9 +169,7 @@ TEST_P(EndStagingTest, WinnerCheersLoserIsBooedAndTheButtonsRise) {
             EXPECT_EQ(side->audience->getCurAnimName(), wins ? "win" : "lost");
             EXPECT_FALSE(side->audience->getIsPause());
         }
-        if (side->scoreBoard) {
-            EXPECT_FALSE(side->scoreBoard->isVisible());
-        }
+        EXPECT_FALSE(side->scoreBoard->isVisible());
         EXPECT_NEAR(side->getHolder()->getPositionY(), EndContainer::kHolderEndY, 0.5);
         // Both buttons near the player's own edge, one at each side.
         const Vec2 menu = side->convertToNodeSpace(buttonOf(isTop, 0));
@@ -209,6 +210,33 @@ TEST_F(EndScreenTest, TheLoserGetsAboutTwoPiecesOfRubbishASecond) {
     EXPECT_GT(thrown, 2u * seconds * 2 / 3);
     EXPECT_LT(thrown, 2u * seconds * 4 / 3);
     EXPECT_FALSE(winnerHit);
+}
+
+// Without any of the screen's own files the match is still recorded, the count still runs and
+// the cats and buttons still come.
+TEST_F(EndScreenTest, MissingEndFilesLeaveAPlainScreenThatStillWorks) {
+    namespace fs = std::filesystem;
+    test::TempDir root;
+    const fs::path built = fs::path(builtResourceRoot()) / Global::kDataFolder;
+    fs::create_directories(fs::path(root.path()) / Global::kDataFolder);
+    for (const fs::directory_entry& entry : fs::directory_iterator(built))
+        if (entry.path().filename() != "end")
+            fs::create_symlink(entry.path(), fs::path(root.path()) / Global::kDataFolder /
+                                                 entry.path().filename());
+    eng::FileUtils::instance().setResourceRoot(root.path());
+    eng::AnimationLoader::clearCache();
+
+    ASSERT_NE(openEndScreen(1, 2), nullptr);
+    EXPECT_EQ(global().matchHistory.size(), 1u);
+    ASSERT_TRUE(stepUntilResult(3));
+    EXPECT_EQ(endSide(false)->getShownScore(), 2);
+    EXPECT_EQ(endSide(true)->getShownScore(), 1);
+    EXPECT_EQ(global().matchEndCount, 1);
+    stepSeconds(0.8);
+    ASSERT_NE(endSide(false)->getCat(), nullptr);
+    ASSERT_EQ(endSide(true)->getButtons()->getChildren().size(), 2u);
+    tap(buttonOf(true, 0));
+    EXPECT_TRUE(stepSecondsUntil([this] { return runningSceneName() == "main menu"; }, 1));
 }
 
 // --- leaving -----------------------------------------------------------------------------------
