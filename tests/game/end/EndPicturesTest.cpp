@@ -13,6 +13,8 @@ namespace {
 // (lights on, cheering) looks nothing like the loser's (lights off, booing, rubbish).
 class EndPictures : public EndScreenTest {
 protected:
+    using EndScreenTest::EndScreenTest;
+
     void SetUp() override {
         EndScreenTest::SetUp();
         if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
@@ -83,6 +85,17 @@ TEST_F(EndPictures, PlayerOneBeatsTheComputerInBothLanguages) {
         global().endGame(false);
         step(2);
     }
+}
+
+// A tall phone: the stage is squeezed sideways, the buttons keep to the corners.
+class TallEndPictures : public EndPictures {
+protected:
+    TallEndPictures() : EndPictures({1080, 2340}) {}
+};
+
+TEST_F(TallEndPictures, PlayerOneWinsOnATallPhone) {
+    useLanguage("en");
+    drawMatch("end_tall_bottom_wins", 3, 5);
 }
 
 }  // namespace
