@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
 #include "games/mole/MoleBot.h"
 #include "games/mole/MoleContainer.h"
@@ -37,6 +38,28 @@ TEST_F(MolePictures, MidMatchWithCatsUpOnBothSides) {
     ASSERT_GT(picture.width, 0);
     EXPECT_EQ(mole->roundState, MoleGame::kPlaying);
     EXPECT_GT(topScore() + bottomScore(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The real start screen before a mole match: its tutorial shows a cat peeping out of a hole
+// and a paw tapping it, drawn from the mole sheet the start screen loads.
+TEST_F(MolePictures, StartScreenTutorial) {
+    screens::setBuilder(screens::Screen::Start, {});
+    test::LogCapture log;
+    global().startGame(12, -1, false);
+    step();
+    stepSeconds(4.5);
+    // A loop lasts 2.5 s; one picture while the cat is out and one as the paw taps.
+    screenshot("mole_start_tutorial");
+    stepSeconds(0.5);
+    screenshot("mole_start_tutorial_2");
+    stepSeconds(0.5);
+    screenshot("mole_start_tutorial_3");
+    EXPECT_FALSE(log.contains("missing: animation tuto/tuto_mole.csb"));
+    EXPECT_FALSE(log.contains("missing: frame mole_"));
 }
 
 }  // namespace
