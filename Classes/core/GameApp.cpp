@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Autoplay.h"
 #include "core/Global.h"
 #include "core/SplashScene.h"
 #include "engine/audio/AudioEngine.h"
@@ -58,6 +59,7 @@ bool GameApp::applicationDidFinishLaunching() {
     } else if (options_.aiLevel >= 0) {
         eng::log("launch: a computer level needs a game to play it in");
     }
+    if (options_.autoplay) autoplay::enable();
     director->runWithScene(splash);
     return true;
 }

@@ -64,6 +64,7 @@ const char* optionsHelp() {
            "  --game NAME          open that game's start screen right after loading\n"
            "                       (stick baseball race rocket hockey marine butterfly wire\n"
            "                       icecream curling platform crazyhit mole, or random)\n"
+           "  --autoplay           bots play every human side with synthetic touches\n"
            "  --ai LEVEL           with --game: play against the computer at level 0, 1 or 2\n"
            "  --help               this text\n";
 }
@@ -111,6 +112,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         } else if (arg == "--zoom") {
             if (!parseDouble(value(), 0.1, 4.0, o.zoom))
                 return error = "--zoom needs a scale between 0.1 and 4", std::nullopt;
+        } else if (arg == "--autoplay") {
+            o.autoplay = true;
         } else if (arg == "--trace-input") {
             o.traceInput = true;
         } else if (arg == "--lang") {

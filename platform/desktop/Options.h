@@ -22,6 +22,7 @@ struct Options {
     double zoom = GameApp::kWindowZoom;  // window: the emulated screen shown at this scale
     bool traceInput = false;             // log every touch, key and window change (tests read it)
     std::string game;                    // open this game's start screen right after loading
+    bool autoplay = false;  // bots play every human side
     int aiLevel = -1;  // with a game: the computer plays the top side at this level
 };
 

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
             eng::log("window: only %d stencil bits; masked pictures may show whole",
                      window.getStencilBits());
 
-        GameApp game({options->game, options->aiLevel});
+        GameApp game({options->game, options->aiLevel, options->autoplay});
         window.setLifecycleHandlers([&game] { game.applicationDidEnterBackground(); },
                                     [&game] { game.applicationWillEnterForeground(); });
         game.applicationDidFinishLaunching();

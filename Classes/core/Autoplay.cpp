@@ -1,0 +1,102 @@
+#include "core/Autoplay.h"
+
+#include "core/Global.h"
+#include "engine/director/Director.h"
+#include "engine/director/Transition.h"
+#include "engine/scene/Scene.h"
+#include "games/hockey/HockeyBot.h"
+#include "games/hockey/HockeyGame.h"
+#include "games/mole/MoleBot.h"
+#include "games/mole/MoleGame.h"
+#include "match/BaseGame.h"
+#include "match/StartLayer.h"
+
+namespace autoplay {
+
+namespace {
+
+constexpr const char* kStepKey = "autoplay";
+
+struct State {
+    bool enabled = false;
+    const eng::Scene* scene = nullptr;  // the scene the bots were set up for
+    float sinceTap = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+template <class T>
+T* layerOf(eng::Scene* scene) {
+    for (eng::Node* child : scene->getChildren())
+        if (auto* layer = dynamic_cast<T*>(child)) return layer;
+    return nullptr;
+}
+
+bool isHuman(bool isTop) { return !isTop || Global::GetInstance()->aiLevel < 0; }
+
+// Each game with a bot hands its human sides over here.
+void attachBots(BaseGame* game) {
+    for (bool isTop : {false, true}) {
+        if (!isHuman(isTop)) continue;
+        if (auto* mole = dynamic_cast<MoleGame*>(game)) {
+            MoleBot::attach(mole, isTop);
+        } else if (auto* hockey = dynamic_cast<HockeyGame*>(game)) {
+            HockeyBot::attach(hockey, isTop);
+        }
+    }
+}
+
+void tapStartScreen() {
+    eng::Director* director = eng::Director::getInstance();
+    const eng::Size win = director->getWinSize();
+    for (bool isTop : {false, true}) {
+        if (!isHuman(isTop)) continue;
+        const int id = kStartScreenTouchBase + (isTop ? 1 : 0);
+        const eng::Vec2 at{win.width / 2, isTop ? win.height * 0.75f : win.height * 0.25f};
+        director->getEventDispatcher().touchDown(id, at);
+        director->getEventDispatcher().touchUp(id, at);
+    }
+}
+
+void step(float dt) {
+    State& s = state();
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene || dynamic_cast<eng::TransitionScene*>(scene)) return;
+    const bool fresh = scene != s.scene;
+    s.scene = scene;
+    if (fresh) s.sinceTap = 0;
+
+    if (layerOf<StartLayer>(scene)) {
+        s.sinceTap += dt;
+        if (s.sinceTap >= kStartTapInterval) {
+            s.sinceTap = 0;
+            tapStartScreen();
+        }
+    } else if (fresh) {
+        if (BaseGame* game = layerOf<BaseGame>(scene)) attachBots(game);
+    }
+}
+
+}  // namespace
+
+void enable() {
+    State& s = state();
+    s.enabled = true;
+    s.scene = nullptr;
+    eng::Scheduler& scheduler = eng::Director::getInstance()->getScheduler();
+    if (!scheduler.isScheduled(kStepKey, &s)) scheduler.schedule(kStepKey, &s, 0, step);
+}
+
+void disable() {
+    State& s = state();
+    if (!s.enabled) return;
+    s.enabled = false;
+    eng::Director::getInstance()->getScheduler().unschedule(kStepKey, &s);
+}
+
+bool isEnabled() { return state().enabled; }
+
+}  // namespace autoplay
