@@ -181,8 +181,9 @@ TEST_F(MoleMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         startMatch(kMoleMacro);
         MoleGame* mole = gameAs<MoleGame>();
         ASSERT_NE(mole, nullptr);
-        const MoleBot* bottomBot = MoleBot::attach(mole, false);
-        const MoleBot* topBot = MoleBot::attach(mole, true);
+        // Held past the end of the match: the game layer goes with its scene.
+        const eng::RefPtr<MoleBot> bottomBot = MoleBot::attach(mole, false);
+        const eng::RefPtr<MoleBot> topBot = MoleBot::attach(mole, true);
         ASSERT_TRUE(stepSecondsUntil(
             [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 120));
         const int top = topScore(), bottom = bottomScore();
