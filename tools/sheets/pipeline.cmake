@@ -89,6 +89,80 @@ add_custom_command(OUTPUT ${PAW_INGAME_SHEET} ${PAW_RESOURCES_DIR}/ingame/sprite
     COMMENT "Packing ingame/sprite.pv.plist" VERBATIM)
 list(APPEND PAW_PICTURE_OUTPUTS ${PAW_INGAME_SHEET} ${PAW_RESOURCES_DIR}/ingame/sprite.pv.pawx)
 
+# --- Sheets by folder: sheets/<path>/ -> <path>.pv.plist ----------------------------------------
+# A folder under sheets/ that holds SVGs is a sheet: sheets/end/sprite/end_crown.svg becomes the
+# frame "end_crown.png" of end/sprite.pv.plist. Folders inside a sheet folder give frame names
+# with that folder: sheets/tuto/sprite/tuto/tuto_bg_film.svg is "tuto/tuto_bg_film.png" of
+# tuto/sprite.pv.plist. So a sheet is the outermost folder with SVGs directly in it.
+set(PAW_SHEETS_SOURCE ${PAW_PICTURES_DIR}/sheets)
+set(PAW_SHEETS_WORK ${PAW_PICTURES_WORK}/sheets)
+file(GLOB_RECURSE PAW_SHEET_PICTURES CONFIGURE_DEPENDS ${PAW_SHEETS_SOURCE}/*.svg)
+set(PAW_SHEET_FOLDERS "")
+foreach(source IN LISTS PAW_SHEET_PICTURES)
+    file(RELATIVE_PATH relative ${PAW_SHEETS_SOURCE} ${source})
+    get_filename_component(folder ${relative} DIRECTORY)
+    list(APPEND PAW_SHEET_FOLDERS ${folder})
+endforeach()
+list(REMOVE_DUPLICATES PAW_SHEET_FOLDERS)
+set(PAW_SHEET_ROOTS "")
+foreach(folder IN LISTS PAW_SHEET_FOLDERS)
+    set(inside_another FALSE)
+    foreach(other IN LISTS PAW_SHEET_FOLDERS)
+        string(FIND "${folder}/" "${other}/" at)
+        if(at EQUAL 0 AND NOT other STREQUAL folder)
+            set(inside_another TRUE)
+        endif()
+    endforeach()
+    if(folder STREQUAL "")
+        message(FATAL_ERROR "assets/pictures/sheets: SVGs belong in a sheet's folder, not at the top")
+    elseif(NOT inside_another)
+        list(APPEND PAW_SHEET_ROOTS ${folder})
+    endif()
+endforeach()
+foreach(sheet IN LISTS PAW_SHEET_ROOTS)
+    file(GLOB_RECURSE pictures CONFIGURE_DEPENDS ${PAW_SHEETS_SOURCE}/${sheet}/*.svg)
+    set(frame_list "")
+    set(frame_pngs "")
+    foreach(source IN LISTS pictures)
+        file(RELATIVE_PATH frame ${PAW_SHEETS_SOURCE}/${sheet} ${source})
+        string(REGEX REPLACE "\\.svg$" ".png" frame ${frame})
+        set(png ${PAW_SHEETS_WORK}/${sheet}/${frame})
+        get_filename_component(png_folder ${png} DIRECTORY)
+        file(MAKE_DIRECTORY ${png_folder})
+        add_custom_command(OUTPUT ${png} COMMAND ${PAW_RSVG} ${source} -o ${png}
+                           DEPENDS ${source} VERBATIM)
+        string(APPEND frame_list "${frame} ${png}\n")
+        list(APPEND frame_pngs ${png})
+    endforeach()
+    string(REPLACE "/" "_" list_name ${sheet})
+    set(list_file ${PAW_SHEETS_WORK}/${list_name}_frames.txt)
+    file(CONFIGURE OUTPUT ${list_file} CONTENT "${frame_list}" @ONLY)
+    set(plist ${PAW_RESOURCES_DIR}/${sheet}.pv.plist)
+    get_filename_component(plist_folder ${plist} DIRECTORY)
+    file(MAKE_DIRECTORY ${plist_folder})
+    add_custom_command(OUTPUT ${plist} ${PAW_RESOURCES_DIR}/${sheet}.pv.pawx
+        COMMAND paw_sheets pack --sheet ${plist} --max 2048 --list ${list_file}
+                --key-file ${PAW_ARCHIVE_KEY_FILE}
+        DEPENDS ${frame_pngs} ${list_file} ${PAW_ARCHIVE_KEY_FILE} paw_sheets
+        COMMENT "Packing ${sheet}.pv.plist" VERBATIM)
+    list(APPEND PAW_PICTURE_OUTPUTS ${plist} ${PAW_RESOURCES_DIR}/${sheet}.pv.pawx)
+endforeach()
+
+# --- Plain pictures by path: files/<path>.svg -> <path>.png -------------------------------------
+# For pictures the game opens as files of their own rather than as frames of a sheet.
+set(PAW_FILES_SOURCE ${PAW_PICTURES_DIR}/files)
+file(GLOB_RECURSE PAW_FILE_PICTURES CONFIGURE_DEPENDS ${PAW_FILES_SOURCE}/*.svg)
+foreach(source IN LISTS PAW_FILE_PICTURES)
+    file(RELATIVE_PATH relative ${PAW_FILES_SOURCE} ${source})
+    string(REGEX REPLACE "\\.svg$" ".png" relative ${relative})
+    set(png ${PAW_RESOURCES_DIR}/${relative})
+    get_filename_component(png_folder ${png} DIRECTORY)
+    file(MAKE_DIRECTORY ${png_folder})
+    add_custom_command(OUTPUT ${png} COMMAND ${PAW_RSVG} ${source} -o ${png}
+                       DEPENDS ${source} COMMENT "Drawing ${relative}" VERBATIM)
+    list(APPEND PAW_PICTURE_OUTPUTS ${png})
+endforeach()
+
 # --- Single pictures --------------------------------------------------------------------------
 set(PAW_POSES ${PAW_ROLES_SOURCE}/poses.txt)
 add_custom_command(OUTPUT ${PAW_RESOURCES_DIR}/particle_star.png
