@@ -63,3 +63,34 @@ TEST_F(MolePictures, StartScreenTutorial) {
 }
 
 }  // namespace
+
+namespace {
+
+// A phone-shaped screen: the outer holes move in with the phone-shape factor and stay on it.
+class MoleNarrowPictures : public MatchTest {
+protected:
+    MoleNarrowPictures() : MatchTest({1152, 2048}) {}
+    void SetUp() override {
+        MatchTest::SetUp();
+        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
+    }
+};
+
+TEST_F(MoleNarrowPictures, HolesStayOnTheScreen) {
+    startMatch(12);
+    MoleGame* mole = gameAs<MoleGame>();
+    ASSERT_NE(mole, nullptr);
+    ASSERT_TRUE(stepUntilBothReady());
+    for (int hole : {1, 2, 4, 5})
+        mole->holes[static_cast<size_t>(hole)] = {hole % 2 == 0, 2};
+    stepSeconds(0.3);
+    screenshot("mole_narrow_mid_match");
+    const float width = winSize().width;
+    for (int hole : {1, 2, 4, 5}) {
+        const eng::Vec2 at = mole->bottomSide->getFigureCentreInWindow(hole);
+        EXPECT_GT(at.x, 0);
+        EXPECT_LT(at.x, width);
+    }
+}
+
+}  // namespace
