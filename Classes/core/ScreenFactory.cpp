@@ -22,6 +22,7 @@ constexpr size_t kScreenCount = 4;
 struct Builders {
     std::array<Builder, kScreenCount> screens;
     std::array<Builder, Global::kGameCount> games;
+    std::array<bool, Global::kGameCount> hidden{};
     DialogBuilder dialog;
 };
 
@@ -64,6 +65,7 @@ Builder screenBuilder(Screen screen) {
 
 Builder gameBuilder(int macro) {
     if (macro < 0 || macro >= Global::kGameCount) return {};
+    if (overrides().hidden[static_cast<size_t>(macro)]) return {};
     const Builder& set = overrides().games[static_cast<size_t>(macro)];
     return set ? set : builtInGame(macro);
 }
@@ -154,6 +156,11 @@ void setBuilder(Screen screen, Builder builder) {
 void setGameBuilder(int gameMacro, Builder builder) {
     if (gameMacro < 0 || gameMacro >= Global::kGameCount) return;
     overrides().games[static_cast<size_t>(gameMacro)] = std::move(builder);
+}
+
+void hideGame(int gameMacro) {
+    if (gameMacro < 0 || gameMacro >= Global::kGameCount) return;
+    overrides().hidden[static_cast<size_t>(gameMacro)] = true;
 }
 
 void setDialogBuilder(DialogBuilder builder) {

@@ -34,6 +34,8 @@ eng::Node* makeDialog(int kind, int value, bool side, const std::string& title,
 // An empty builder goes back to the built-in entry.
 void setBuilder(Screen screen, Builder builder);
 void setGameBuilder(int gameMacro, Builder builder);
+// Tests: the game behaves as if it were not built yet (until resetBuilders).
+void hideGame(int gameMacro);
 void setDialogBuilder(DialogBuilder builder);
 void resetBuilders();
 

@@ -39,7 +39,11 @@ TEST_F(GlobalTest, RegistryNamesStoreIdsAndFolders) {
     EXPECT_EQ(Global::getGameMacroByName("random"), -1) << "not a game";
     global->curGameMacro = 12;
     EXPECT_EQ(global->getGameSpecFolder(), "pawtumble/mole");
-    EXPECT_EQ(global->genGameScene(), nullptr) << "no game scene is registered yet";
+    screens::hideGame(12);
+    EXPECT_EQ(global->genGameScene(), nullptr) << "a game that is not built has no scene";
+    screens::resetBuilders();
+    global->curGameMacro = 13;
+    EXPECT_EQ(global->genGameScene(), nullptr) << "the random entry is not a game";
 }
 
 TEST_F(GlobalTest, MatchHistoryTakesTwoPlayerMatchesOnly) {

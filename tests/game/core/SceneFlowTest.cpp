@@ -177,6 +177,7 @@ TEST_F(SceneFlowTest, PlaceholdersKeepARunGoingUntilTheScreensExist) {
     // Screens that are not built yet give no scene.
     screens::setBuilder(screens::Screen::Start, [] { return nullptr; });
     screens::setBuilder(screens::Screen::End, [] { return nullptr; });
+    screens::hideGame(kMole);
     test::LogCapture log;
     global->startGame(kMole, -1, false);
     step();

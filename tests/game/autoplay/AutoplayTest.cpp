@@ -1,0 +1,75 @@
+// Whole matches played by the bots, from the start screen to the end screen, through the
+// real screens and the same touch path as a finger.
+#include <gtest/gtest.h>
+
+#include "core/Autoplay.h"
+#include "core/ScreenFactory.h"
+#include "games/hockey/HockeyGame.h"
+#include "games/mole/MoleGame.h"
+#include "match/EndLayer.h"
+#include "persistence/ValueSystem.h"
+#include "game/support/MatchFixture.h"
+
+namespace {
+
+constexpr int kHockey = 4;
+constexpr int kMole = 12;
+
+struct Case {
+    const char* name;
+    int macro;
+    int aiLevel;
+    int winScore;  // the score that ends the match
+};
+
+class AutoplayMatch : public MatchTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        screens::resetBuilders();  // the real start and end screens and games
+        autoplay::enable();
+    }
+    void TearDown() override {
+        autoplay::disable();
+        MatchTest::TearDown();
+    }
+    bool onEndScreen() const {
+        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+        if (!scene) return false;
+        for (eng::Node* child : scene->getChildren())
+            if (dynamic_cast<EndLayer*>(child)) return true;
+        return false;
+    }
+};
+
+TEST_P(AutoplayMatch, BotsPlayFromTheStartScreenToTheEndScreen) {
+    const Case& c = GetParam();
+    global().singleMode = c.aiLevel >= 0;  // as the intro's buttons (or --game) leave it
+    global().startGame(c.macro, c.aiLevel, false);
+    ASSERT_TRUE(stepSecondsUntil([&] { return onEndScreen(); }, 600)) << c.name;
+
+    const int top = topScore(), bottom = bottomScore();
+    EXPECT_NE(top, bottom) << "a drawn match replays instead";
+    EXPECT_EQ(std::max(top, bottom), c.winScore) << c.name;
+    if (c.aiLevel < 0) {
+        ASSERT_EQ(global().matchHistory.size(), 1u) << "one record per two-player match";
+        EXPECT_EQ(global().matchHistory[0].topScore, top);
+        EXPECT_EQ(global().matchHistory[0].bottomScore, bottom);
+    } else {
+        EXPECT_TRUE(global().matchHistory.empty());
+        const size_t cup = static_cast<size_t>(1 + 16 * c.aiLevel + c.macro);
+        EXPECT_EQ(ValueSystem::GetInstance()->progressData[cup] != 0, bottom > top)
+            << "the cup is won exactly when player 1 beats the computer";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, AutoplayMatch,
+    ::testing::Values(Case{"mole_two_players", kMole, -1, MoleGame::kWinScore},
+                      Case{"hockey_two_players", kHockey, -1,
+                           HockeyGame::kLastScoreBeforeWin + 1},
+                      Case{"hockey_ai_0", kHockey, 0, HockeyGame::kLastScoreBeforeWin + 1},
+                      Case{"hockey_ai_2", kHockey, 2, HockeyGame::kLastScoreBeforeWin + 1}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+}  // namespace
