@@ -125,6 +125,12 @@ TEST_F(HockeyMatch, ASaucerSendsTheBallAwayFromItsCentreAtTheSameSpeed) {
     EXPECT_LT(hockey->ballVelocity.y, 0);
     EXPECT_GT(hockey->ballVelocity.x, 0);
     EXPECT_NEAR(hockey->ballVelocity.length(), 800 * HockeyGame::kSpeedUpPerHit, 1);
+    // Still in range on the next frame: hit again, re-aimed and a little faster again.
+    hockey->ball->setPosition(centre + eng::Vec2{-60, -120});
+    step();
+    EXPECT_LT(hockey->ballVelocity.x, 0);
+    EXPECT_NEAR(hockey->ballVelocity.length(),
+                800 * HockeyGame::kSpeedUpPerHit * HockeyGame::kSpeedUpPerHit, 1);
 }
 
 // A goal lights one more lamp, counts 2 s later and serves again; past 4 the match ends.
@@ -208,11 +214,15 @@ TEST_F(HockeyMatch, TouchesSteerTheirOwnHalfOneFingerEach) {
     startMatch(kHockeyMacro);
     HockeyGame* hockey = gameAs<HockeyGame>();
     ASSERT_NE(hockey, nullptr);
-    ASSERT_TRUE(stepUntilReady(true));
-    if (!hockey->bottomSide->isReady) {
-        dragSide(false, {768, 300}, {968, 300});
-        EXPECT_EQ(saucerX(hockey->bottomSide), 0);
-    }
+    stepSeconds(2);
+    ASSERT_FALSE(hockey->bottomSide->isReady);
+    dragSide(false, {768, 300}, {968, 300});
+    dragSide(true, {768, 300}, {968, 300});
+    EXPECT_EQ(hockey->bottomSide->holder->getPositionX(), 0);
+    EXPECT_EQ(hockey->topSide->holder->getPositionX(), 0);
+    touchDownSide(false, {768, 300}, 4);
+    EXPECT_FALSE(hockey->bottomTouch.has_value());
+    touchUpSide(false, {768, 300}, 4);
     ASSERT_TRUE(stepUntilBothReady());
 
     dragSide(false, {768, 300}, {868, 300});
