@@ -111,6 +111,13 @@ TEST_F(ScreenFiles, EveryFileLoadsWithAllItsPicturesThroughTheFrameFolderRewrite
         "end/end_win.csb",
         "end/end_lost.csb",
         "end/end_aiwin.csb",
+        // Drawn elsewhere, shown by these screens: the cats' poses and the end buttons.
+        "roles/anim_idle.csb",
+        "roles/anim_ready.csb",
+        "roles/anim_win.csb",
+        "roles/anim_lost.csb",
+        "ingame/ingame_btn_mainmenu.csb",
+        "ingame/ingame_btn_replay.csb",
     };
     for (const char* file : files) {
         eng::MissingAssets::reset();
