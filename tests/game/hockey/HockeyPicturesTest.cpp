@@ -43,6 +43,20 @@ TEST_F(HockeyPictures, MidMatchWithBothSaucersAndTheBall) {
     EXPECT_FALSE(log.contains("missing:"));
 }
 
+// Against the computer at its top level: the top saucer carries the computer's own skin.
+TEST_F(HockeyPictures, AgainstTheComputerAtLevelTwo) {
+    test::LogCapture log;
+    startMatch(4, 2);
+    HockeyGame* hockey = gameAs<HockeyGame>();
+    ASSERT_NE(hockey, nullptr);
+    ASSERT_TRUE(stepUntilBothReady());
+    HockeyBot::attach(hockey, false);
+    stepSeconds(3);
+    ASSERT_GT(screenshot("hockey_vs_computer_2").width, 0);
+    EXPECT_TRUE(hockey->topSide->isAI);
+    EXPECT_FALSE(log.contains("missing:"));
+}
+
 // The real start screen before a hockey match: its tutorial shows a paw sliding the handle
 // and the saucer batting the ball back, drawn from the hockey sheet the start screen loads.
 TEST_F(HockeyPictures, StartScreenTutorial) {
