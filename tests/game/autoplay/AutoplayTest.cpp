@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"hockey_two_players", kHockey, -1,
                            HockeyGame::kLastScoreBeforeWin + 1},
                       Case{"hockey_ai_0", kHockey, 0, HockeyGame::kLastScoreBeforeWin + 1},
+                      Case{"hockey_ai_1", kHockey, 1, HockeyGame::kLastScoreBeforeWin + 1},
                       Case{"hockey_ai_2", kHockey, 2, HockeyGame::kLastScoreBeforeWin + 1}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
