@@ -169,6 +169,16 @@ void Global::endGame(bool withFade) {
     replaceScene(screens::make(screens::Screen::MainMenu), withFade ? kMenuFade : 0);
 }
 
+void Global::showInters() {
+    const std::vector<std::string> ready = Utility::splitString(Utility::getAvailInters(), " ");
+    for (const std::string& network : ready)
+        if (!network.empty()) {
+            Utility::showInters(network);
+            return;
+        }
+    Utility::showInters("admob");
+}
+
 void Global::gotoEndLayer() {
     director().getScheduler().schedule(kGotoEndLayerKey, this, kEndLayerDelay,
                                        [this](float) { gotoEndLayerSch(); });

@@ -153,6 +153,10 @@ public:
     bool firstTurnToggle = false;  // who begins, for games that alternate
     int32_t aiLevel = -1;          // -1: two players
     bool nextRoleSide = false;
+    // Asks the activity for an interstitial: the first network it has one ready on, AdMob when
+    // it reports none.
+    void showInters();
+
     int mainMenuVisits = 0;
     int matchEndCount = 0;
     int openDialogs = 0;

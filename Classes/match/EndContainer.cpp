@@ -254,9 +254,7 @@ void EndContainer::countMatchForInterstitials() {
     if (global->matchEndCount <=
         eng::Settings::getInstance().getInt(kIntersCountKey, kDefaultIntersCount))
         return;
-    // The first network that has one ready; AdMob when the activity names none.
-    const std::vector<std::string> ready = Utility::splitString(Utility::getAvailInters(), " ");
-    Utility::showInters(ready.empty() || ready.front().empty() ? "admob" : ready.front());
+    global->showInters();
     global->matchEndCount = 0;
 }
 
