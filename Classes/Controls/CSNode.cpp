@@ -64,6 +64,8 @@ void CSNode::play(const std::string& name, bool loop) {
         timeline_->playAll(loop);
     }
     lastFrameCallback_ = nullptr;
+    seenFrame_ = getCurFrameIndex();
+    endSeen_ = false;
     applySizeMarker();
 }
 
@@ -91,7 +93,16 @@ void CSNode::applySizeMarker() {
 
 void CSNode::onEveryFrame() {
     if (isPaused_) return;
-    if (getCurFrameIndex() < lastFrame_ - 1) return;
+    // A loop normally shows its last frame before it wraps; one that jumped over it within a
+    // step (a long frame, a speed factor above 1) has still reached its end once.
+    const int frame = getCurFrameIndex();
+    const bool wrapped = timeline_->isLooping() && frame < seenFrame_;
+    const bool jumpedOverEnd = wrapped && !endSeen_;
+    seenFrame_ = frame;
+    if (wrapped) endSeen_ = false;
+    const bool atEnd = frame >= lastFrame_ - 1;
+    if (atEnd) endSeen_ = true;
+    if (!atEnd && !jumpedOverEnd) return;
 
     // The callback may take us off our parent and drop the last reference to us.
     eng::RefPtr<CSNode> keepAlive(this);
@@ -136,6 +147,7 @@ int CSNode::getCurFrameIndex() const {
 
 void CSNode::gotoLast() {
     timeline_->gotoFrameAndPlay(lastFrame_, false);
+    seenFrame_ = getCurFrameIndex();
 }
 
 // --- look ------------------------------------------------------------------------------------

@@ -60,6 +60,8 @@ public:
     const std::string& getFileName() const { return fileName_; }
     const std::string& getCurAnimName() const { return curAnimName_; }
     const std::string& getNextAnimName() const { return nextAnimName_; }
+    // An animation to chain, looping, when the current one ends (random mode picks its own).
+    void setNextAnimName(const std::string& name) { nextAnimName_ = name; }
     int getLastFrame() const { return lastFrame_; }
     const std::vector<std::string>& getRandomNames() const { return randomNames_; }
 
@@ -95,4 +97,8 @@ private:
     std::function<void()> lastFrameCallback_;
     bool isPaused_ = false;
     std::vector<std::string> randomNames_;
+    // What the per-frame step saw last, to notice a loop that wrapped past its end within
+    // one step (a long frame, or a speed factor above 1) and so never stood on its last frame.
+    int seenFrame_ = 0;
+    bool endSeen_ = false;
 };

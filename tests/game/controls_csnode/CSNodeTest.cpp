@@ -119,6 +119,47 @@ TEST_F(CSNodeTest, RemoveAtEndOnALoopLeavesAtTheEndOfTheFirstLoop) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u) << "and cleaned up";
 }
 
+// A loop of 20 frames stepped 2 or 3 frames at a time may never stand on its last frame: it
+// still reaches its end once per loop.
+TEST_F(CSNodeTest, LoopsThatJumpOverTheirLastFrameStillEndOncePerLoop) {
+    struct Case {
+        float speed;
+        int ends;  // in 105 steps
+    };
+    for (Case c : {Case{1, 5}, Case{2, 10}, Case{3, 15}}) {
+        CSNode* node = show("figure.csb", "walk", true);  // frames 70..90
+        node->setSpeedFactor(c.speed);
+        int ends = 0;
+        node->setLastFrameCallFunc([&] { ++ends; });
+        step(105);
+        EXPECT_EQ(ends, c.ends) << "speed " << c.speed;
+        node->removeFromParent();
+    }
+
+    // Random mode moves on to the next variant however fast it plays.
+    CSNode* idle = show("figure.csb", "idle-random", true);
+    idle->setSpeedFactor(2);
+    std::set<std::string> played;
+    for (int frame = 0; frame < 200; ++frame) {
+        played.insert(idle->getCurAnimName());
+        step();
+    }
+    EXPECT_EQ(played, (std::set<std::string>{"idle_1", "idle_2"}));
+}
+
+TEST_F(CSNodeTest, AChainedAnimationLoopsAfterTheFirstEnds) {
+    CSNode* arrow = show("figure.csb", "win", false);
+    arrow->setNextAnimName("walk");
+    step(28);
+    EXPECT_EQ(arrow->getCurAnimName(), "win");
+    step(2);
+    EXPECT_EQ(arrow->getCurAnimName(), "walk");
+    EXPECT_TRUE(arrow->getTimeline()->isLooping());
+    EXPECT_TRUE(arrow->getNextAnimName().empty());
+    step(60);
+    EXPECT_EQ(arrow->getCurAnimName(), "walk");
+}
+
 TEST_F(CSNodeTest, OpacityAndColourReachOnlySpritesRightUnderTheRoot) {
     CSNode* node = show("figure.csb", "win", false);
     auto* body = dynamic_cast<eng::Sprite*>(node->getRootNode()->getChildByName("body"));
