@@ -69,22 +69,16 @@ void MenuAdvance::onTouchMoved(eng::Touch* touch) {
     stopTracking();
 }
 
+// A button is pressed only while a finger holds it: lifting always lets go of it, even of one
+// that was switched off (or whose menu was) during the press, which then does not fire.
 void MenuAdvance::onTouchEnded(eng::Touch*) {
     eng::RefPtr<eng::MenuItem> item = getSelectedItem();
     stopTracking();
     if (!item) return;
-    switch (touchMode_) {
-        case kFireOnRelease:
-            if (!item->isEnabled()) return;
-            break;
-        case kFireOnReleaseUnlessMoved:
-            if (!isEnabled()) return;
-            break;
-        default:  // fired at touch-down already
-            item->unselected();
-            return;
-    }
     item->unselected();
+    if (touchMode_ == kFireOnPress) return;  // fired at touch-down already
+    if (!item->isEnabled()) return;
+    if (touchMode_ == kFireOnReleaseUnlessMoved && !isEnabled()) return;
     item->activate();
     playClick();
 }

@@ -114,6 +114,35 @@ TEST_F(MenuAdvanceTouch, HiddenOrDisabledButtonsLetTheTouchThroughToWhatLiesBelo
     }
 }
 
+// A button greyed out (or its menu switched off) while a finger holds it must not stay sunk
+// when the finger lifts: the next press would sink it from there, lower and lower.
+TEST_F(MenuAdvanceTouch, AButtonSwitchedOffMidPressLetsGoWithoutFiring) {
+    for (int mode : {MenuAdvance::kFireOnRelease, MenuAdvance::kFireOnReleaseUnlessMoved,
+                     MenuAdvance::kFireOnPress}) {
+        for (bool wholeMenu : {false, true}) {
+            if (wholeMenu && mode != MenuAdvance::kFireOnReleaseUnlessMoved) continue;
+            scene()->removeAllChildren();
+            fired.clear();
+            MenuItemSpritePro* b = button("b", {500, 500});
+            b->setEffectFlags(MenuItemSpritePro::kEffectSink);
+            MenuAdvance* menu = menuWith({b});
+            menu->setTouchMode(mode);
+            touchDown(1, {500, 500});
+            stepSeconds(0.1);
+            if (wholeMenu)
+                menu->setEnabled(false);
+            else
+                menu->setEnabled(false, true);
+            touchUp(1, {500, 500});
+            stepSeconds(0.1);
+            EXPECT_FALSE(b->isSelected()) << mode << wholeMenu;
+            EXPECT_EQ(b->getPosition(), (Vec2{500, 500})) << mode << wholeMenu;
+            EXPECT_EQ(timesFired("b"), mode == MenuAdvance::kFireOnPress ? 1 : 0)
+                << mode << wholeMenu;
+        }
+    }
+}
+
 TEST_F(MenuAdvanceTouch, SwitchingButtonsWithAndWithoutTint) {
     MenuItemSpritePro* a = button("a", {500, 500});
     MenuItemSpritePro* hidden = button("hidden", {700, 500});
