@@ -164,19 +164,53 @@ void ValueSystem::grantFirstRunDefaults() {
     // All in memory first and then one write: a crash half way through the grants must not
     // leave a file that says "granted" while the first games are still locked.
     progressData[0] = 1;
-    storeValue(kCredits, kFirstCredits);
+    // The gift is for an empty purse: credits that survived a file cut short are the player's.
+    if (getSecureData(kCredits) <= 0) storeValue(kCredits, kFirstCredits);
     for (int id : kFirstUnlockedIds)
         storeValue(id, kUnlocked);
+}
+
+void ValueSystem::keepWhatSurvives(int blocksStart, int imageLength) {
+    const auto whole = [imageLength](int offset) { return offset + 4 <= imageLength; };
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const int origin = blocksStart + 4 * slot;
+        const int verify = origin + 4 * kSlotCount;
+        if (!whole(origin)) {
+            // Cut in the middle or missing: part of a number is no number.
+            originData[static_cast<size_t>(slot)] = 0;
+            verifyData[static_cast<size_t>(slot)] = 0;
+        } else if (!whole(verify)) {
+            // The value is all there but its check copy is not; without this the next read
+            // would "repair" the value from a check copy of zeros.
+            verifyData[static_cast<size_t>(slot)] =
+                toCheckCopy(originData[static_cast<size_t>(slot)]);
+        }
+    }
+}
+
+void ValueSystem::setAside(const std::string& path) const {
+    const std::string aside = path + kDroppedSuffix;
+    // The first file dropped is kept: after a start that could not tell this device, the next
+    // start must not put the fresh first-run file in place of the player's real one.
+    if (eng::FileUtils::fileExists(aside)) {
+        eng::log("ValueSystem: %s is already kept; the file now dropped is not", aside.c_str());
+        return;
+    }
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        eng::log("ValueSystem: the dropped file is kept as %s", aside.c_str());
+    } else {
+        eng::log("ValueSystem: the dropped file cannot be kept as %s", aside.c_str());
+    }
 }
 
 void ValueSystem::read() {
     const std::string path = filePath();
     std::optional<std::string> contents = eng::FileUtils::readFile(path);
-    if (!contents && eng::FileUtils::fileExists(path)) {
-        eng::log("ValueSystem: %s cannot be read; starting from the first-run state", path.c_str());
-    }
+    const bool unreadable = !contents && eng::FileUtils::fileExists(path);
+    if (unreadable) eng::log("ValueSystem: %s cannot be read", path.c_str());
     std::string image = contents.value_or("");
-    image.resize(image.size() / eng::crypto::kAesBlockSize * eng::crypto::kAesBlockSize);
+    const size_t fileSize = image.size();
+    image.resize(fileSize / eng::crypto::kAesBlockSize * eng::crypto::kAesBlockSize);
     auto* bytes = reinterpret_cast<uint8_t*>(image.data());
     if (!cipher_->decrypt(bytes, image.size(), bytes)) image.clear();
 
@@ -184,6 +218,7 @@ void ValueSystem::read() {
     BufferTevro buffer;
     buffer.SetData(image.data(), static_cast<int>(image.size()));
     const std::string storedDeviceId = buffer.ReadString();
+    const int blocksStart = buffer.GetReadPos();
     readBlock(buffer, originData);
     readBlock(buffer, verifyData);
     buffer.ReadData(progressData.data(), kProgressSize);
@@ -192,8 +227,19 @@ void ValueSystem::read() {
 
     bool changed = false;
     if (storedDeviceId != Utility::getDeviceId()) {
+        if (unreadable || fileSize > 0) {
+            eng::log(
+                "ValueSystem: %s is not this device's progress (damaged or from another "
+                "device); starting from the first-run state",
+                path.c_str());
+            setAside(path);
+        }
         clearData();
         changed = true;
+    } else if (fileSize > 0 && fileSize < static_cast<size_t>(kFileSize)) {
+        eng::log("ValueSystem: %s is cut short (%zu of %d bytes); keeping what it holds",
+                 path.c_str(), fileSize, kFileSize);
+        keepWhatSurvives(blocksStart, static_cast<int>(image.size()));
     }
     const bool firstRun = progressData[0] == 0;
     if (firstRun) {

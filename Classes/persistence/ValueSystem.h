@@ -14,7 +14,8 @@ class Aes128Ecb;
 //
 // Everything lives in "advanceencrypt.data" in the writable folder: a 10240-byte image,
 // AES-128 (ECB) encrypted and bound to this device's id. A file from another device, or one
-// that does not decrypt to this device's id, is dropped and the first-run defaults are granted.
+// that does not decrypt to this device's id, is dropped (moved aside, not destroyed) and the
+// first-run defaults are granted; a file of this device that was cut short keeps what it holds.
 // Each change is written at once, and always as a whole new file that replaces the old one, so
 // a crash or a full disk mid-write leaves the previous progress intact.
 //
@@ -23,6 +24,9 @@ class Aes128Ecb;
 class ValueSystem {
 public:
     static constexpr const char* kFileName = "advanceencrypt.data";
+    // A file that is dropped (damaged, from another device, unreadable) is first moved aside
+    // under this suffix, so that what it held is never destroyed by the store.
+    static constexpr const char* kDroppedSuffix = ".dropped";
     static constexpr int kFileSize = 10240;
     static constexpr int kSlotCount = 256;
     static constexpr int kProgressSize = 1024;
@@ -79,6 +83,10 @@ private:
     // Stores both copies without writing.
     void storeValue(int id, int value);
     void grantFirstRunDefaults();
+    // After a file of this device that was cut short: values whose check copies are missing
+    // keep their check copies from the values, and values cut in the middle are dropped.
+    void keepWhatSurvives(int blocksStart, int imageLength);
+    void setAside(const std::string& path) const;
 
     std::unique_ptr<eng::crypto::Aes128Ecb> cipher_;
 };

@@ -108,6 +108,7 @@ protected:
     }
 
     std::string path() const { return writableDir() + ValueSystem::kFileName; }
+    std::string droppedPath() const { return path() + ValueSystem::kDroppedSuffix; }
     std::string fileBytes() const { return eng::FileUtils::readFile(path()).value_or(""); }
     std::string plainFile() const { return runAes(fileBytes(), false); }
     void replaceFile(const std::string& bytes) const {
@@ -186,19 +187,24 @@ TEST_F(ProgressStore, RestartReadsTheSameValuesAndGrantsNothing) {
     EXPECT_EQ(fileBytes(), saved);  // reading does not rewrite
 }
 
-TEST_F(ProgressStore, FileFromAnotherDeviceStartsOver) {
+TEST_F(ProgressStore, FileFromAnotherDeviceStartsOverAndIsKeptAside) {
     std::map<int, int32_t> rich{{1, 9999}, {3, 4001}, {29, 4001}};
     const PlainImage foreign{
         "another-device", rich, {{0, 1}, {kWonChallengeByte, 1}}, "2023-01-02 03:04:05"};
-    replaceFile(runAes(foreign.bytes(), true));
+    const std::string foreignFile = runAes(foreign.bytes(), true);
+    replaceFile(foreignFile);
 
+    test::LogCapture log;
     store->read();
     expectFirstRunState();
+    EXPECT_TRUE(log.contains("is not this device's progress"));
     // The wheel's time travels with the file; the progress does not.
     EXPECT_EQ(store->rollOverTime, "2023-01-02 03:04:05");
     const PlainImage claimed{
         Utility::getDeviceId(), firstRunSlots(), {{0, 1}}, "2023-01-02 03:04:05"};
     EXPECT_EQ(plainFile(), claimed.bytes());
+    // Dropped, not destroyed.
+    EXPECT_EQ(eng::FileUtils::readFile(droppedPath()), foreignFile);
 }
 
 TEST_F(ProgressStore, DamagedFileStartsOverWithoutItsNoise) {
@@ -209,6 +215,26 @@ TEST_F(ProgressStore, DamagedFileStartsOverWithoutItsNoise) {
     store->read();
     expectFirstRunState();
     EXPECT_EQ(store->rollOverTime, "");
+    EXPECT_EQ(eng::FileUtils::readFile(droppedPath()), noise);
+}
+
+// A start that could not tell this device (say, its id was briefly unreadable) drops the
+// player's file; the start after it drops the first-run file it made. The player's is kept.
+TEST_F(ProgressStore, FirstFileDroppedIsTheOneKept) {
+    playForAWhile();
+    const std::string players = fileBytes();
+    machine.write("machine-id", "0ther");
+    restart();
+    EXPECT_EQ(store->getSecureData(0), 300);
+    machine.write("machine-id", "feedc0de");
+    restart();
+    EXPECT_EQ(eng::FileUtils::readFile(droppedPath()), players);
+
+    // Put back by hand, it is the player's progress again.
+    replaceFile(players);
+    restart();
+    EXPECT_EQ(store->getSecureData(0), 1234);
+    EXPECT_TRUE(store->isUnlock(kMoleId));
 }
 
 TEST_F(ProgressStore, EmptyFileIsAFirstStart) {
@@ -227,25 +253,39 @@ TEST_F(ProgressStore, TruncatedFileKeepsWhatSurvives) {
         bool cupKept;
         const char* wheelTime;
     };
-    // With a 64-character device id: values from byte 66, check copies from 1090, progress
-    // flags from 2114, the wheel time at 3140..3158; the rest is padding.
+    // With a 64-character device id: values (slots 1 to 29 used) from byte 66, check copies
+    // from 1090, progress flags from 2114, the wheel time at 3138..3158; the rest is padding.
+    // A part block at the end is dropped before decrypting.
     const Case cases[] = {
-        {4100, 1234, true, true, kWheelTime},  // only padding lost (and a part block dropped)
+        {4100, 1234, true, true, kWheelTime},  // only padding lost
         {3152, 1234, true, true, ""},          // the wheel time cut in the middle
-        {2000, 300, true, false, ""},          // flags lost: the defaults come again
-        {1000, 300, false, false, ""},         // check copies lost: values fall back to 0
-        {40, 300, false, false, ""},           // device id cut: not this device's file
+        {2000, 1234, true, false, ""},         // flags lost: the gifts come again, credits stay
+        {1104, 1234, true, false, ""},         // check copies cut after slot 2: values kept
+        {1000, 1234, true, false, ""},         // no check copies at all: values kept
+        {80, 1234, false, false, ""},          // values cut after slot 2: the mole's is gone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         replaceFile(saved.substr(0, c.length));
+        test::LogCapture log;
         restart();
+        EXPECT_TRUE(log.contains("is cut short"));
         EXPECT_EQ(store->getSecureData(0), c.credits);
         EXPECT_EQ(store->isUnlock(kMoleId), c.moleUnlocked);
         EXPECT_EQ(store->isUnlock(5), true);
+        EXPECT_EQ(store->isUnlock(3), false);
         EXPECT_EQ(store->progressData[kWonChallengeByte] == 1, c.cupKept);
         EXPECT_EQ(store->rollOverTime, c.wheelTime);
+        // Whatever was kept is whole again on the next start.
+        restart();
+        EXPECT_EQ(store->getSecureData(0), c.credits);
+        EXPECT_EQ(store->isUnlock(kMoleId), c.moleUnlocked);
     }
+
+    // Cut inside the device id: not this device's file any more.
+    replaceFile(saved.substr(0, 40));
+    restart();
+    expectFirstRunState();
 }
 
 TEST_F(ProgressStore, OriginChangedBehindTheStoresBackIsUndone) {
