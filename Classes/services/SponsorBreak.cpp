@@ -171,6 +171,17 @@ void SponsorBreak::update(float dt) {
     if (elapsed_ + 1e-4f >= kDuration) end(true);
 }
 
+void SponsorBreak::onExit() {
+    eng::LayerColor::onExit();
+    if (ended_) return;
+    // Not end(): the parent is taking its children off the stage and must not have one
+    // removed under it. Whoever waits still hears, so the music comes back.
+    ended_ = true;
+    Finished finished = std::move(finished_);
+    finished_ = nullptr;
+    if (finished) finished(false);
+}
+
 void SponsorBreak::showProgress() {
     countdown_->setString(std::to_string(std::max(1, getSecondsLeft())));
     const float left = std::clamp(1 - elapsed_ / kDuration, 0.0f, 1.0f);

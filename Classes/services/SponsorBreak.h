@@ -31,6 +31,8 @@ public:
     void closeCB();
 
     void update(float dt) override;
+    // Taken off the screen before it ended (its scene replaced): closed early.
+    void onExit() override;
 
 protected:
     SponsorBreak() = default;

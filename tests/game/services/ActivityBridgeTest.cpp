@@ -187,6 +187,16 @@ TEST_F(SponsorBreakTest, ClosedEarlyItGrantsNothing) {
     EXPECT_EQ(finished, 0);
 }
 
+TEST_F(SponsorBreakTest, SceneReplacedUnderItCountsAsClosedEarly) {
+    std::vector<bool> ends;
+    SponsorBreak::show("admob", [&](bool watched) { ends.push_back(watched); });
+    stepSeconds(2);
+    director().replaceScene(eng::Scene::create());
+    stepSeconds(6);
+    EXPECT_EQ(ends, std::vector<bool>{false}) << "once, and without the reward";
+    EXPECT_EQ(finished, 0);
+}
+
 TEST_F(SponsorBreakTest, NoSceneNoBreak) {
     eng::Director::destroy();
     test::LogCapture log;
