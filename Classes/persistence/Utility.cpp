@@ -84,8 +84,7 @@ long secondsOf(const tTimeSeperatePara& t) {
 }
 }  // namespace
 
-// --- files and platform
-// ---------------------------------------------------------------------------
+// --- files and platform --------------------------------------------------------------------------
 
 bool Utility::isFileExist(const std::string& path) {
     return eng::FileUtils::instance().exists(path);
@@ -170,8 +169,7 @@ void Utility::showLeaderboard(const std::string&) {}
 
 void Utility::submitScore(int, const std::string&) {}
 
-// --- numbers and texts
-// ----------------------------------------------------------------------------
+// --- numbers and texts ---------------------------------------------------------------------------
 
 bool Utility::isRectContainsPoint(const eng::Rect& rect, const eng::Vec2& point) {
     return rect.minX() < point.x && point.x < rect.maxX() && rect.minY() < point.y &&
@@ -248,8 +246,7 @@ void Utility::forgetPhoneXScale() {
     g_phoneXScale = -1;
 }
 
-// --- digests
-// --------------------------------------------------------------------------------------
+// --- digests -------------------------------------------------------------------------------------
 
 std::string Utility::calcMD5(const void* bytes, size_t length) {
     MD5ContextTevro context;
@@ -264,8 +261,7 @@ std::string Utility::getURLMD5CachedPath(const std::string& url) {
     return eng::FileUtils::instance().writableDir() + calcMD5(url.data(), url.size()) + ".jpg";
 }
 
-// --- date and time
-// --------------------------------------------------------------------------------
+// --- date and time -------------------------------------------------------------------------------
 
 tTimeSeperatePara Utility::genTimeSeperateParaByString(const std::string& text) {
     const size_t space = text.find(' ');
@@ -307,8 +303,7 @@ std::tm make_tm(int year, int month, int day, int hour, int minute, int second) 
     return broken;
 }
 
-// --- sounds
-// ---------------------------------------------------------------------------------------
+// --- sounds --------------------------------------------------------------------------------------
 
 std::string Utility::addSuffixToSound(const std::string& name) {
     return name.find('.') == std::string::npos ? name + ".mp3" : name;

@@ -13,7 +13,7 @@
 // Main thread only. Date-time texts are always "YYYY-MM-DD hh:mm:ss" in local time.
 class Utility {
 public:
-    // --- files and platform ---------------------------------------------------------------------
+    // --- files and platform ----------------------------------------------------------------------
     static bool isFileExist(const std::string& path);
     // Copies a file found along the search path to a plain destination path. The destination is
     // replaced as a whole; an unreadable or empty source changes nothing.
@@ -46,9 +46,8 @@ public:
     static void showLeaderboard(const std::string& leaderboardId);
     static void submitScore(int score, const std::string& leaderboardId);
 
-    // --- numbers and texts
-    // ------------------------------------------------------------------------ Strictly inside: a
-    // point on an edge is outside.
+    // --- numbers and texts -----------------------------------------------------------------------
+    // Strictly inside: a point on an edge is outside.
     static bool isRectContainsPoint(const eng::Rect& rect, const eng::Vec2& point);
     // low..high, both included, from rand(). high < low gives low.
     static int randomInt(int low, int high);
@@ -68,22 +67,19 @@ public:
     // The next getPhoneXScale computes again (tests, a changed window).
     static void forgetPhoneXScale();
 
-    // --- digests
-    // ------------------------------------------------------------------------------------ 32
-    // lowercase hex digits.
+    // --- digests ---------------------------------------------------------------------------------
+    // 32 lowercase hex digits.
     static std::string calcMD5(const void* bytes, size_t length);
     static std::string getURLMD5CachedPath(const std::string& url);
 
-    // --- date and time
-    // ------------------------------------------------------------------------------
+    // --- date and time ---------------------------------------------------------------------------
     static tTimeSeperatePara genTimeSeperateParaByString(const std::string& text);
     // Seconds from `first` to `second` (positive when `second` is later).
     static long getIntervalBetween(const tTimeSeperatePara& first, const tTimeSeperatePara& second);
     static std::string getTimeStringBySeconds(long secondsSinceEpoch);
     static long getSecondsByTimeString(const std::string& text);
 
-    // --- sounds
-    // -----------------------------------------------------------------------------------------
+    // --- sounds ----------------------------------------------------------------------------------
     // name + ".mp3" when the name has no ".".
     static std::string addSuffixToSound(const std::string& name);
     static void preLoadSFX(const std::string& name);

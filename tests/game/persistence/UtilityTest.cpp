@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/net/OpenUrl.h"
 #include "engine/store/FileUtils.h"
 #include "persistence/MD5Utility.h"
 #include "support/Harness.h"
@@ -326,6 +330,36 @@ TEST_F(UtilityFiles, SoundNamesGetTheirSuffix) {
               (std::vector<std::string>{"sound btn.mp3", "sound endscore.wav", "sound cat1.mp3",
                                         "sound bgm/game.mp3", "sound bgm/intro"}));
     EXPECT_FALSE(Utility::isBMGPlaying());
+}
+
+// Store links and web addresses go to the system's opener as one argument each, exactly as
+// given: nothing in them can become a command.
+TEST_F(UtilityFiles, AddressesReachTheOpenerAsTheyAre) {
+    test::TempDir place;
+    place.write("opener",
+                "#!/bin/sh\n"
+                "printf '%s\\000' \"$#\" \"$@\" > \"$(dirname \"$0\")/.call$$\"\n"
+                "mv \"$(dirname \"$0\")/.call$$\" \"$(dirname \"$0\")/call$$\"\n");
+    std::filesystem::permissions(place.file("opener"), std::filesystem::perms::owner_all);
+    const std::string previous = eng::getUrlOpener();
+    eng::setUrlOpener(place.file("opener"));
+
+    const std::string hostile = "https://example.org/a?b=1&c=$(touch pwned);d=`id`|e 'f\"";
+    Utility::openAppStore(1234567);
+    Utility::gotoURL(hostile);
+    std::multiset<std::string> calls;
+    for (int wait = 0; wait < 1000 && calls.size() < 2; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        calls.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(place.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("call", 0) == 0) calls.insert(*eng::FileUtils::readFile(entry.path()));
+        }
+    }
+    eng::setUrlOpener(previous);
+    using namespace std::string_literals;
+    EXPECT_EQ(calls, (std::multiset<std::string>{"1\0market://details?id=1234567\0"s,
+                                                 "1\0"s + hostile + "\0"s}));
 }
 
 // --- tall screens --------------------------------------------------------------------------------
