@@ -226,7 +226,7 @@ void ValueSystem::read() {
     if (!rollOverTime.empty() && !looksLikeDateTime(rollOverTime)) rollOverTime.clear();
 
     bool changed = false;
-    if (storedDeviceId != Utility::getDeviceId()) {
+    if (unreadable || storedDeviceId != Utility::getDeviceId()) {
         if (unreadable || fileSize > 0) {
             eng::log(
                 "ValueSystem: %s is not this device's progress (damaged or from another "
