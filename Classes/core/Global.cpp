@@ -65,8 +65,8 @@ Global* Global::GetInstance() {
 
 void Global::destroyInstance() {
     if (!g_instance) return;
-    g_instance->releaseDepot(g_instance->topRoleDepot_);
-    g_instance->releaseDepot(g_instance->bottomRoleDepot_);
+    g_instance->releaseDepot(g_instance->topRoleDepot);
+    g_instance->releaseDepot(g_instance->bottomRoleDepot);
     if (eng::Director::exists()) director().getScheduler().unscheduleAllFor(g_instance);
     g_instance->release();
     g_instance = nullptr;

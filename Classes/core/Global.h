@@ -172,6 +172,6 @@ private:
     void releaseDepot(std::vector<eng::RefPtr<CSNode>>& depot);
     int roleChoiceOf(bool side);
 
-    std::vector<eng::RefPtr<CSNode>> topRoleDepot_;
-    std::vector<eng::RefPtr<CSNode>> bottomRoleDepot_;
+    std::vector<eng::RefPtr<CSNode>> topRoleDepot;
+    std::vector<eng::RefPtr<CSNode>> bottomRoleDepot;
 };

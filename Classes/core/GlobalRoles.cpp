@@ -101,11 +101,11 @@ CSNode* Global::changePlayer_lost(CSNode* figure) {
 // --- depots ------------------------------------------------------------------------------------
 
 std::vector<eng::RefPtr<CSNode>>& Global::depotOf(bool side) {
-    return side ? topRoleDepot_ : bottomRoleDepot_;
+    return side ? topRoleDepot : bottomRoleDepot;
 }
 
 const std::vector<eng::RefPtr<CSNode>>& Global::getRoleDepot(bool side) const {
-    return side ? topRoleDepot_ : bottomRoleDepot_;
+    return side ? topRoleDepot : bottomRoleDepot;
 }
 
 void Global::releaseDepot(std::vector<eng::RefPtr<CSNode>>& depot) {
