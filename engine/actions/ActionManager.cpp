@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
 namespace eng {
@@ -15,6 +16,12 @@ ActionManager::TargetActions* ActionManager::find(const Node* target) const {
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
+    // One action object keeps one timeline: started a second time (on this node or another)
+    // it would be stepped twice a frame and leave its first target half-way.
+    if (action->getTarget()) {
+        logLine("actions: an action that is running already cannot run again; run a clone");
+        return;
+    }
     TargetActions* record = find(target);
     if (!record) {
         record = new TargetActions{target, {}, paused};

@@ -192,6 +192,30 @@ TEST_F(ActionLife, ACallThatStopsItsOwnRepeatEndsIt) {
     EXPECT_EQ(repeat->getInnerAction()->getTarget(), nullptr);  // not restarted once stopped
 }
 
+// Started again while it runs (the same object on a second node, or twice on one), an action
+// would be stepped twice a frame; it is refused with a log line, and may run once it is done.
+TEST_F(ActionLife, AnActionThatIsRunningIsNotStartedAgain) {
+    Node* first = addNode();
+    Node* second = addNode();
+    test::LogCapture log;
+    RefPtr<Action> move = MoveBy::create(1, {60, 0});
+    first->runAction(move);
+    second->runAction(move);
+    first->runAction(move);
+    step(30);
+    EXPECT_NEAR(first->getPositionX(), 30, 1e-3);  // one step per frame, not two
+    step(30);
+    EXPECT_NEAR(first->getPositionX(), 60, 1e-3);
+    EXPECT_EQ(second->getPositionX(), 0);
+    EXPECT_EQ(second->getNumberOfRunningActions(), 0u);
+    EXPECT_TRUE(log.contains("run a clone"));
+
+    second->runAction(move);
+    step(60);
+    EXPECT_NEAR(second->getPositionX(), 60, 1e-3);
+    EXPECT_NEAR(first->getPositionX(), 60, 1e-3);
+}
+
 // --- reverse and clone
 // ------------------------------------------------------------------------------
 
