@@ -88,9 +88,9 @@ void Node::addChild(Node* child, int localZOrder, int tag) {
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
     if (!child) return;
-    int tag = child->tag_;
-    addChild(child, localZOrder, tag);
-    child->name_ = name;
+    // Named before it enters, so its own onEnter can already find it by name.
+    if (!child->parent_) child->name_ = name;
+    addChild(child, localZOrder, child->tag_);
 }
 
 void Node::addChild(Node* child, int localZOrder) {
