@@ -9,6 +9,7 @@
 #include "core/NotificationNames.h"
 #include "engine/actions/Actions.h"
 #include "engine/director/Director.h"
+#include "engine/director/Transition.h"
 #include "engine/notify/NotificationCenter.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -87,6 +88,10 @@ void BaseGame::didEnterBackground(eng::Ref*) {
 void BaseGame::pauseCB() {
     eng::Scene* scene = director().getRunningScene();
     if (!scene || scene->getChildByTag(kPauseDialogTag)) return;
+    // A fade between scenes (into a replay, out of a draw) lasts a moment. A dialog on it would
+    // stop the fade half way, and nothing on a fade hears a touch or a key: the dialog could
+    // never be closed.
+    if (dynamic_cast<eng::TransitionScene*>(scene)) return;
     if (!eng::SpriteFrameCache::getInstance().hasSpriteFrame(kPauseCheckFrame)) return;
     if (PauseLayer* dialog = PauseLayer::create())
         scene->addChild(dialog, kPauseDialogTag, kPauseDialogTag);

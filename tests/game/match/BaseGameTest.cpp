@@ -7,6 +7,7 @@
 #include "Controls/LayerColorSwallowTouch.h"
 #include "Controls/MenuAdvance.h"
 #include "core/SceneAP.h"
+#include "engine/director/Transition.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture.h"
@@ -230,6 +231,47 @@ TEST_F(BaseGameTest, GoingToTheBackgroundOpensOnePauseDialogThatStopsTheGame) {
     keyRelease(eng::KeyCode::kBack);
     ASSERT_NE(pauseDialog(), nullptr) << "the back key in a game pauses it";
     (void)game;
+}
+
+// Nothing on a fade hears a touch or a key: a dialog there could never be closed again.
+TEST_F(BaseGameTest, GoingToTheBackgroundDuringAFadeOpensNoDialog) {
+    TestGame* first = play();
+    ASSERT_TRUE(stepUntilBothReady());
+    const auto fading = [this] {
+        return dynamic_cast<eng::TransitionScene*>(director().getRunningScene());
+    };
+    const auto fadingInto = [&](eng::Node* layerOf) {
+        eng::TransitionScene* fade = fading();
+        return fade && fade->getInScene() && layerOf && layerOf->getParent() == fade->getInScene();
+    };
+    setScores(2, 2);
+    first->gameSet(0);
+    stepSeconds(2.05);  // out of the drawn match
+    ASSERT_NE(fading(), nullptr);
+    enterBackground();
+    EXPECT_EQ(pauseDialog(), nullptr);
+    EXPECT_FALSE(paused());
+
+    // And into the replay, whose layer already listens.
+    TestGame* next = nullptr;
+    ASSERT_TRUE(stepSecondsUntil(
+        [&] {
+            eng::TransitionScene* fade = fading();
+            if (!fade || !fade->getInScene()) return false;
+            for (eng::Node* child : fade->getInScene()->getChildren())
+                if (auto* layer = dynamic_cast<TestGame*>(child)) next = layer;
+            return next != nullptr;
+        },
+        1));
+    EXPECT_TRUE(fadingInto(next));
+    enterBackground();
+    EXPECT_EQ(pauseDialog(), nullptr);
+    EXPECT_FALSE(paused());
+    ASSERT_TRUE(stepSecondsUntil([&] { return game() == next; }, 1));
+    ASSERT_TRUE(stepUntilBothReady());
+
+    enterBackground();
+    EXPECT_NE(pauseDialog(), nullptr) << "once the fade is over the game pauses again";
 }
 
 TEST_F(BaseGameTest, PauseDialogStopsTimeAndTakesEveryTouch) {
