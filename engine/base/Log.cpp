@@ -28,9 +28,20 @@ void log(const char* format, ...) {
     char buffer[2048];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    logLine(buffer);
+    if (length < 0 || static_cast<size_t>(length) < sizeof buffer) {
+        va_end(again);
+        logLine(length < 0 ? std::string() : std::string(buffer, static_cast<size_t>(length)));
+        return;
+    }
+    // Whole header blocks get logged ("resolveNetworkTime %s"); keep long lines whole.
+    std::string line(static_cast<size_t>(length), '\0');
+    std::vsnprintf(line.data(), line.size() + 1, format, again);
+    va_end(again);
+    logLine(line);
 }
 
 LogSink setLogSink(LogSink newSink) {
