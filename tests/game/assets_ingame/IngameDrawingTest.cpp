@@ -27,6 +27,8 @@ const ColourTest kGreen = [](Color4B c) { return c.g > 150 && c.g > c.r + 40 && 
 const ColourTest kSkyBlue = [](Color4B c) { return c.b > 200 && c.r < 140 && c.g > 150; };
 const ColourTest kRed = [](Color4B c) { return c.r > 190 && c.g < 110 && c.b < 130; };
 const ColourTest kLightBlue = [](Color4B c) { return c.b > 200 && c.g > 180 && c.r < 200; };
+// The draw's ribbon: a deeper blue than its word.
+const ColourTest kRibbonBlue = [](Color4B c) { return c.b > 180 && c.g < 140 && c.r < 100; };
 const ColourTest kAny = [](Color4B c) { return c.r != 89 || c.g != 115 || c.b != 102; };
 
 // A screen shape: the design width follows it (H = 2048).
@@ -132,11 +134,14 @@ TEST_P(IngameDrawing, CountdownReadsReadyThenGoOnBothSides) {
 }
 
 TEST_P(IngameDrawing, BannersDropOntoTheShadeAndStayReadable) {
+    // A draw sits on a blue ribbon, so that nobody takes it for the red game-set banner.
     struct Case {
         const char* file;
         const ColourTest* word;
+        const ColourTest* ribbon;
     };
-    for (Case c : {Case{"ingame_gameset.csb", &kYellow}, Case{"ingame_draw.csb", &kLightBlue}}) {
+    for (Case c : {Case{"ingame_gameset.csb", &kYellow, &kRed},
+                   Case{"ingame_draw.csb", &kLightBlue, &kRibbonBlue}}) {
         for (eng::Node* side : {top_, bottom_}) {
             side->removeAllChildren();
             auto* shade = eng::LayerColor::create({0, 0, 0, 180}, 3 * width_, 2048);
@@ -157,7 +162,9 @@ TEST_P(IngameDrawing, BannersDropOntoTheShadeAndStayReadable) {
             for (bool top : {false, true}) {
                 const eng::Rect band = around({width_ / 2, 512}, 380, 80);
                 EXPECT_GT(count(image, band, *c.word, top), 4000) << c.file << " " << t;
-                EXPECT_GT(count(image, band, kRed, top), 2000) << c.file << " ribbon " << t;
+                EXPECT_GT(count(image, band, *c.ribbon, top), 2000) << c.file << " ribbon " << t;
+                EXPECT_LT(count(image, band, c.ribbon == &kRed ? kRibbonBlue : kRed, top), 200)
+                    << c.file << " the other ribbon's colour " << t;
             }
         }
     }
