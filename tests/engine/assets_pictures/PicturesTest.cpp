@@ -1,8 +1,8 @@
 // The built pictures as the game reads them: the role sheet has every part of every skin,
 // parts that take turns in one sprite have one box, the in-game sheet has the buttons the
 // pause code asks for, and the splash and star pictures decode at their sizes.
-#include "engine/render/BuiltArchiveKey.h"
 #include <gtest/gtest.h>
+#include "engine/render/BuiltArchiveKey.h"
 
 #include <string>
 #include <vector>
@@ -22,13 +22,13 @@ const std::vector<std::string> kSkins = {"1p", "2p", "3p",  "4p",   "5p",   "6p"
 
 // Every part an animation may name for any skin (the optional cloak and hair are not here).
 const std::vector<std::string> kParts = {
-    "tail",        "body",         "foot_l",       "foot_r",          "arm_l",
-    "arm_r",       "head",         "ear_l",        "ear_r",           "eye_l",
-    "eye_r",       "eye_closed_l", "eye_closed_r", "eye_happy_l",     "eye_happy_r",
-    "eye_dizzy_l", "eye_dizzy_r",  "pupil_l",      "pupil_r",         "brow_l",
-    "brow_r",      "nose",         "mouth",        "mouth_open",      "mouth_sad",
-    "cheek_l",     "cheek_r",      "whiskers_l",   "whiskers_r",      "head_back",
-    "body_back",   "curl_body",    "curl_head",    "curl_head_awake", "curl_tail"};
+    "tail",          "body",        "foot_l",      "foot_r",      "arm_l",       "arm_r",
+    "head",          "ear_l",       "ear_r",       "eye_l",       "eye_r",       "eye_closed_l",
+    "eye_closed_r",  "eye_happy_l", "eye_happy_r", "eye_dizzy_l", "eye_dizzy_r", "eye_squeeze_l",
+    "eye_squeeze_r", "pupil_l",     "pupil_r",     "brow_l",      "brow_r",      "nose",
+    "mouth",         "mouth_open",  "mouth_sad",   "cheek_l",     "cheek_r",     "whiskers_l",
+    "whiskers_r",    "head_back",   "body_back",   "curl_body",   "curl_head",   "curl_head_awake",
+    "curl_tail"};
 
 class BuiltPictures : public ::testing::Test {
 protected:
@@ -102,8 +102,8 @@ TEST_F(BuiltPictures, SomeSkinsWearACloakAndSomeAHairPiece) {
 TEST_F(BuiltPictures, FramesThatTakeTurnsInOneSpriteShareTheirBox) {
     ASSERT_TRUE(frames().addSpriteFramesWithFile("roles/roles.pv.plist"));
     const std::vector<std::vector<std::string>> groups = {
-        {"eye_l", "eye_closed_l", "eye_happy_l", "eye_dizzy_l"},
-        {"eye_r", "eye_closed_r", "eye_happy_r", "eye_dizzy_r"},
+        {"eye_l", "eye_closed_l", "eye_happy_l", "eye_dizzy_l", "eye_squeeze_l"},
+        {"eye_r", "eye_closed_r", "eye_happy_r", "eye_dizzy_r", "eye_squeeze_r"},
         {"mouth", "mouth_open", "mouth_sad"},
         {"body", "body_back"},
         {"curl_head", "curl_head_awake"}};

@@ -137,6 +137,23 @@ bool hasHair(int skin) {
            skin == 102;
 }
 
+// A node's own box in world units.
+eng::Rect worldBox(const eng::Node* node) {
+    const eng::Size size = node->getContentSize();
+    return node->getNodeToWorldTransform().applyToRect({0, 0, size.width, size.height});
+}
+
+// Everything drawn under a node, as one box in world units.
+void addShown(const eng::Node* node, eng::Rect& box, bool& any) {
+    if (!node->isVisible() || node->getOpacity() == 0) return;
+    if (dynamic_cast<const eng::Sprite*>(node) && node->getContentSize().width > 0) {
+        box = any ? box.unionWith(worldBox(node)) : worldBox(node);
+        any = true;
+    }
+    for (const eng::Node* child : node->getChildren())
+        addShown(child, box, any);
+}
+
 }  // namespace
 
 class RoleFiles : public RolesTest {};
@@ -260,13 +277,15 @@ TEST_F(RoleFiles, TheWholeTimelineComesToRestInTheLoopsPose) {
 }
 
 TEST_F(RoleFiles, TheCloakHangsBehindTheCatAndTheHairPieceOnTopOfTheHead) {
-    // Skin 102 wears both a cape and a crown.
+    // Skin 102 wears both a cape and a crown. Curled up, the cat sleeps under its cape like
+    // under a blanket: over the ball of its body, under its head and paws.
     struct Parts {
         std::string pose, body, head;
+        bool capeOverBody = false;
     };
     for (const Parts& p : {Parts{"idle", "body", "head"}, Parts{"lost", "body", "head"},
                            Parts{"win", "body", "head"}, Parts{"ready", "body", "head"},
-                           Parts{"curling", "curl_body", "curl_head"}}) {
+                           Parts{"curling", "curl_body", "curl_head", true}}) {
         SCOPED_TRACE(p.pose);
         CSNode* cat = figure(102, p.pose);
         ASSERT_NE(cat, nullptr);
@@ -279,7 +298,12 @@ TEST_F(RoleFiles, TheCloakHangsBehindTheCatAndTheHairPieceOnTopOfTheHead) {
         ASSERT_GE(hair, 0);
         ASSERT_GE(body, 0);
         ASSERT_GE(head, 0);
-        EXPECT_LT(cloak, body) << "the cape is seen behind the body";
+        if (p.capeOverBody) {
+            EXPECT_GT(cloak, body) << "the cape lies over the curled body";
+            EXPECT_LT(cloak, head) << "the head and paws lie on the cape";
+        } else {
+            EXPECT_LT(cloak, body) << "the cape is seen behind the body";
+        }
         EXPECT_GT(hair, head) << "the crown sits in front of the head";
         for (size_t i = static_cast<size_t>(hair) + 1; i < order.size(); ++i)
             EXPECT_FALSE(dynamic_cast<eng::Sprite*>(order[i]) && order[i]->isVisible())
@@ -309,6 +333,56 @@ TEST_F(RoleFiles, SittingCatsWearTheCapeAtTheNeckAndTheHairOnTopOfTheHeadThrough
             };
             EXPECT_LT(inFigure(cloak).distance({0, 218}), 16);
             EXPECT_LT(inFigure(hair).distance({0, 400}), 40);
+        }
+    }
+}
+
+TEST_F(RoleFiles, TheSizeMarkerCoversTheCatItselfNotTheGroundBelow) {
+    // The marker's position is the middle of the hit box it gives: over a sitting cat from its
+    // feet to its ears, over the stone round its middle.
+    for (const std::string& pose : kPoses)
+        for (int skin : {1, 4, 102}) {
+            SCOPED_TRACE(pose + " in skin " + std::to_string(skin));
+            CSNode* cat = figure(skin, pose);
+            ASSERT_NE(cat, nullptr);
+            cat->getTimeline()->gotoFrameAndPause(
+                cat->getTimeline()->getAnimationStartFrame(variant(1)));
+            const eng::Node* marker = cat->getRootNode()->getChildByTag(CSNode::kSizeMarkerTag);
+            ASSERT_NE(marker, nullptr);
+            eng::Rect shown;
+            bool any = false;
+            addShown(cat->getRootNode(), shown, any);
+            ASSERT_TRUE(any);
+            const eng::Vec2 middle =
+                marker->getParent()->convertToWorldSpace(marker->getPosition());
+            const eng::Size size = marker->getContentSize();
+            const eng::Vec2 shownMiddle = shown.center();
+            EXPECT_LT(std::abs(middle.x - shownMiddle.x), 40);
+            EXPECT_LT(std::abs(middle.y - shownMiddle.y), 40);
+            EXPECT_GE(middle.y - size.height / 2, shown.minY() - 20) << "reaches below the cat";
+            // The stone's ears and hair piece may stand out of it.
+            EXPECT_GE(size.height, shown.size.height * 0.7f);
+        }
+}
+
+TEST_F(RoleFiles, TheCurledCatsCapeStaysOnTheStone) {
+    // Sticking out below the ball, the cape would look like a skirt.
+    for (int skin : {1, 4, 9, 102}) {
+        SCOPED_TRACE(skin);
+        CSNode* cat = figure(skin, "curling");
+        ASSERT_NE(cat, nullptr);
+        eng::Sprite* cloak = cloakOf(cat, skin);
+        auto* ball = cat->getRootNode()->getChildByTag(Global::kBodyTag);
+        ASSERT_NE(cloak, nullptr);
+        ASSERT_NE(ball, nullptr);
+        for (int frame = 0; frame <= cat->getTimeline()->getDuration(); frame += 12) {
+            cat->getTimeline()->gotoFrameAndPause(frame);
+            const eng::Rect cape = worldBox(cloak), stone = worldBox(ball);
+            EXPECT_GE(cape.minX(), stone.minX()) << "frame " << frame;
+            EXPECT_LE(cape.maxX(), stone.maxX()) << "frame " << frame;
+            EXPECT_GE(cape.minY(), stone.minY()) << "frame " << frame;
+            EXPECT_LE(cape.maxY(), stone.midY())
+                << "the cape covers the lower half, frame " << frame;
         }
     }
 }
