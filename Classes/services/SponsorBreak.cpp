@@ -74,6 +74,7 @@ bool SponsorBreak::initWithNetwork(const std::string& network, Finished finished
     if (!initWithColor(kShade, win.width, win.height)) return false;
     finished_ = std::move(finished);
     buildCard(network);
+    showProgress();
     listenToTouches();
     scheduleUpdate();
     return true;
@@ -115,7 +116,7 @@ void SponsorBreak::buildCard(const std::string& network) {
                     {progressWidth_ / 2, kBarHeight / 2}, kBarHeight / 2, kTrack);
     track->setPosition(0, low.y + 250);
     card->addChild(track);
-    progress_ = eng::LayerColor::create(kAccent, progressWidth_, kBarHeight);
+    progress_ = eng::ShapeNode::create();
     progress_->setPosition(-progressWidth_ / 2, low.y + 250 - kBarHeight / 2);
     card->addChild(progress_);
 
@@ -185,7 +186,13 @@ void SponsorBreak::onExit() {
 void SponsorBreak::showProgress() {
     countdown_->setString(std::to_string(std::max(1, getSecondsLeft())));
     const float left = std::clamp(1 - elapsed_ / kDuration, 0.0f, 1.0f);
-    progress_->changeWidth(progressWidth_ * left);
+    // Round at both ends like its track, down to a dot that goes.
+    const float width = progressWidth_ * left;
+    progress_->clear();
+    if (width > 0) {
+        drawRoundedRect(progress_, {0, 0}, {width, kBarHeight}, std::min(kBarHeight, width) / 2,
+                        kAccent);
+    }
 }
 
 void SponsorBreak::end(bool watched) {

@@ -7,7 +7,8 @@
 
 namespace eng {
 class Label;
-}
+class ShapeNode;
+}  // namespace eng
 
 // The desktop's reward video: a five-second "sponsor break" drawn over the running scene with
 // a countdown. It takes every touch while it is up. Watched to the end it reports so; closed
@@ -47,8 +48,8 @@ private:
     Finished finished_;
     float elapsed_ = 0;
     bool ended_ = false;
-    eng::Label* countdown_ = nullptr;      // child of the card
-    eng::LayerColor* progress_ = nullptr;  // child of the card
+    eng::Label* countdown_ = nullptr;     // child of the card
+    eng::ShapeNode* progress_ = nullptr;  // child of the card
     float progressWidth_ = 0;
     eng::Node* closeButton_ = nullptr;  // child of the card
 };
