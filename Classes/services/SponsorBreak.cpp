@@ -147,8 +147,16 @@ void SponsorBreak::listenToTouches() {
     listener->onTouchEnded = [this](eng::Touch* touch) {
         if (getCloseButtonRect().contains(touch->getLocation())) closeCB();
     };
-    eng::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(
-        listener, this);
+    eng::EventDispatcher& dispatcher = eng::Director::getInstance()->getEventDispatcher();
+    dispatcher.addEventListenerWithSceneGraphPriority(listener, this);
+    // Keys too: the back key closes the break, as it closes a phone's video, and no key
+    // reaches the game's own back-key handling below.
+    auto* keys = eng::KeyboardListener::create();
+    keys->setSwallowKeys(true);
+    keys->onKeyReleased = [this](int keyCode) {
+        if (keyCode == eng::KeyCode::kBack) closeCB();
+    };
+    dispatcher.addEventListenerWithSceneGraphPriority(keys, this);
 }
 
 int SponsorBreak::getSecondsLeft() const {

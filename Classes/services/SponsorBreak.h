@@ -11,8 +11,9 @@ class ShapeNode;
 }  // namespace eng
 
 // The desktop's reward video: a five-second "sponsor break" drawn over the running scene with
-// a countdown. It takes every touch while it is up. Watched to the end it reports so; closed
-// early it reports that too, and the reward is then withheld by whoever listens.
+// a countdown. It takes every touch and key while it is up; the back key closes it. Watched to the
+// end it reports so; closed early it reports that too, and the reward is then withheld by whoever
+// listens.
 class SponsorBreak : public eng::LayerColor {
 public:
     static constexpr float kDuration = 5;

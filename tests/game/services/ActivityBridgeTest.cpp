@@ -187,6 +187,25 @@ TEST_F(SponsorBreakTest, ClosedEarlyItGrantsNothing) {
     EXPECT_EQ(finished, 0);
 }
 
+TEST_F(SponsorBreakTest, BackKeyClosesItAndGoesNoFurther) {
+    int keysBelow = 0;
+    auto* keys = eng::KeyboardListener::create();
+    keys->onKeyReleased = [&](int) { ++keysBelow; };
+    director().getEventDispatcher().addEventListenerWithSceneGraphPriority(keys, scene());
+
+    Utility::showVideo("admob");
+    stepSeconds(1);
+    keyRelease('a');
+    EXPECT_NE(onScreen(), nullptr);
+    keyRelease(eng::KeyCode::kBack);
+    EXPECT_EQ(onScreen(), nullptr);
+    EXPECT_EQ(keysBelow, 0) << "the game below must not pause or leave as well";
+    stepSeconds(6);
+    EXPECT_EQ(finished, 0);
+    keyRelease(eng::KeyCode::kBack);
+    EXPECT_EQ(keysBelow, 1);
+}
+
 TEST_F(SponsorBreakTest, SceneReplacedUnderItCountsAsClosedEarly) {
     std::vector<bool> ends;
     SponsorBreak::show("admob", [&](bool watched) { ends.push_back(watched); });
