@@ -170,6 +170,28 @@ TEST_F(SceneFlowTest, DialogsJoinTheSceneAtTheirKindPlusAHundred) {
     EXPECT_EQ(running()->getChildren()[0]->getLocalZOrder() +
                   running()->getChildren()[1]->getLocalZOrder(),
               110 + 106);
+
+    // Opened during a fade, it joins the scene coming in, so it outlives the fade.
+    global->endGame(true);
+    step();
+    ASSERT_NE(fade(), nullptr);
+    global->showInGameLayer(6, 0, true, "", "");
+    stepSeconds(0.4);
+    ASSERT_EQ(runningName(), "menu");
+    ASSERT_EQ(running()->getChildrenCount(), 1u);
+    EXPECT_EQ(running()->getChildren()[0]->getLocalZOrder(), 106);
+}
+
+TEST_F(GameTest, DialogWithoutARunningSceneOpensNothing) {
+    int made = 0;
+    screens::setDialogBuilder([&](int, int, bool, const std::string&, const std::string&) {
+        ++made;
+        return eng::Node::create();
+    });
+    Global* global = Global::GetInstance();
+    global->showInGameLayer(10, 0, true, "", "");
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(global->dialogSide);
 }
 
 TEST_F(SceneFlowTest, PlaceholdersKeepARunGoingUntilTheScreensExist) {
