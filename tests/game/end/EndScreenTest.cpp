@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/anim/AnimationLoader.h"
@@ -137,7 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Scores, EndCountTest,
                                            // 1.2 / 31 is too short a step: 0.05 it is.
                                            CountCase{30, 12, 0.05, 1.57},
                                            // A side with nothing to count shows 0 at once.
-                                           CountCase{3, 0, 0.3, 1.22}));
+                                           CountCase{3, 0, 0.3, 1.22}),
+                         [](const ::testing::TestParamInfo<CountCase>& named) {
+                             return "bottom" + std::to_string(named.param.bottom) + "_top" +
+                                    std::to_string(named.param.top);
+                         });
 
 // --- who stands where --------------------------------------------------------------------------
 
@@ -184,7 +189,11 @@ TEST_P(EndStagingTest, WinnerCheersLoserIsBooedAndTheButtonsRise) {
 INSTANTIATE_TEST_SUITE_P(Results, EndStagingTest,
                          ::testing::Values(StagingCase{2, 5, true}, StagingCase{5, 2, false},
                                            // Should equal scores ever arrive, player 1 wins.
-                                           StagingCase{3, 3, true}));
+                                           StagingCase{3, 3, true}),
+                         [](const ::testing::TestParamInfo<StagingCase>& named) {
+                             return "bottom" + std::to_string(named.param.bottom) + "_top" +
+                                    std::to_string(named.param.top);
+                         });
 
 TEST_F(EndScreenTest, TheLoserGetsAboutTwoPiecesOfRubbishASecond) {
     ASSERT_NE(openEndScreen(5, 1), nullptr);

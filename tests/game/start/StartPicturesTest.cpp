@@ -88,6 +88,10 @@ TEST_P(StartPictures, HowToPlayTutorialAndReady) {
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, StartPictures,
                          ::testing::Combine(::testing::Values("en", "zh"),
-                                            ::testing::Values(1536, 946)));
+                                            ::testing::Values(1536, 946)),
+                         [](const ::testing::TestParamInfo<PictureCase>& named) {
+                             return std::string(std::get<0>(named.param)) + "_" +
+                                    std::to_string(std::get<1>(named.param));
+                         });
 
 }  // namespace
