@@ -58,6 +58,7 @@ void HockeyBot::update(float dt) {
         return;
     }
     if (!pressing_) {
+        lookLeft_ -= dt;
         pressFinger();
         return;
     }

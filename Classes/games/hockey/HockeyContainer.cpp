@@ -180,10 +180,13 @@ void HockeyContainer::addScore() {
         light->setScale(2);
         light->setPosition(place->getPosition());
         lights->addChild(light);
-        runAction(eng::Sequence::create({eng::DelayTime::create(kScoreDelay),
-                                         eng::CallFunc::create([this] { onIncrease(); })}));
         showParticleAt(lights->convertToWorldSpace(place->getPosition()));
+    } else {
+        eng::log("hockey: %s has no place for light %d", kBoardFile, before + 1);
     }
+    // The point counts even on a board without its lights, or the match would never go on.
+    runAction(eng::Sequence::create(
+        {eng::DelayTime::create(kScoreDelay), eng::CallFunc::create([this] { onIncrease(); })}));
     Utility::playSFX(kScoreSound);
 }
 

@@ -171,6 +171,22 @@ TEST_F(HockeyMatch, AGoalAtTheTopEndScoresForTheBottomSideAndLightsItsLamp) {
     EXPECT_EQ(hockey->roundState, HockeyGame::kInPlay);
 }
 
+// A board file without the place of the next light still counts the goal and serves again.
+TEST_F(HockeyMatch, AGoalCountsOnABoardWithoutItsLightPlaces) {
+    HockeyGame* hockey = playing();
+    ASSERT_NE(hockey, nullptr);
+    eng::Node* lights = hockey->bottomSide->board->getRootNode()->getChildByTag(200);
+    ASSERT_NE(lights, nullptr);
+    lights->removeChildByTag(200);
+    test::LogCapture log;
+    putBall(hockey, {768, hockey->fieldRect.maxY() + 100}, {0, 1000});
+    step();
+    EXPECT_TRUE(log.contains("hockey: hockey_bg.csb has no place for light 1"));
+    stepSeconds(2.1);
+    EXPECT_EQ(bottomScore(), 1);
+    EXPECT_EQ(hockey->roundState, HockeyGame::kInPlay);
+}
+
 // The computer chases for aiExtTime seconds of a rally, longer at each level, then gives way.
 TEST_F(HockeyMatch, TheComputerChasesForItsTimeThenDriftsAway) {
     struct Level {
@@ -281,15 +297,43 @@ TEST_F(HockeyMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
     EXPECT_GT(topWins, 0);
 }
 
-// One bot against the computer at level 0: the match ends, either way.
-TEST_F(HockeyMatch, ABotAgainstTheComputerFinishesTheMatch) {
-    std::srand(3);
-    startMatch(kHockeyMacro, 0);
-    HockeyGame* hockey = gameAs<HockeyGame>();
+// The bot lets go when a goal is scored and takes hold of its handle again for the next serve.
+TEST_F(HockeyMatch, TheBotTakesHoldAgainForEveryServe) {
+    HockeyGame* hockey = playing();
     ASSERT_NE(hockey, nullptr);
     const eng::RefPtr<HockeyBot> bot = HockeyBot::attach(hockey, false);
-    ASSERT_TRUE(stepSecondsUntil([this] { return timesOpened("end screen") == 1; }, 400));
-    EXPECT_EQ(std::max(topScore(), bottomScore()), 5);
+    ASSERT_TRUE(stepSecondsUntil([&] { return bot->isPressing(); }, 1));
+    EXPECT_EQ(hockey->bottomTouch, HockeyBot::kTouchIdBase);
+    for (int goal = 0; goal < 2; ++goal) {
+        SCOPED_TRACE(goal);
+        putBall(hockey, {768, hockey->fieldRect.maxY() + 100}, {0, 1000});
+        step();
+        EXPECT_FALSE(bot->isPressing());
+        EXPECT_FALSE(hockey->bottomTouch.has_value());
+        ASSERT_TRUE(stepSecondsUntil([&] { return hockey->roundState == HockeyGame::kInPlay; }, 3));
+        EXPECT_TRUE(stepSecondsUntil([&] { return bot->isPressing(); }, 0.5));
+        EXPECT_EQ(hockey->bottomTouch, HockeyBot::kTouchIdBase);
+    }
+}
+
+// One bot against the computer at level 0: the computer tires before the bot does, so the bot
+// wins some of its matches, and every match ends.
+TEST_F(HockeyMatch, ABotBeatsTheComputerAtLevel0InSomeMatches) {
+    int botWins = 0;
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::srand(seed);
+        const int endsBefore = timesOpened("end screen");
+        startMatch(kHockeyMacro, 0);
+        HockeyGame* hockey = gameAs<HockeyGame>();
+        ASSERT_NE(hockey, nullptr);
+        const eng::RefPtr<HockeyBot> bot = HockeyBot::attach(hockey, false);
+        ASSERT_TRUE(stepSecondsUntil(
+            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 400));
+        EXPECT_EQ(std::max(topScore(), bottomScore()), 5);
+        botWins += bottomScore() > topScore() ? 1 : 0;
+    }
+    EXPECT_GT(botWins, 0);
 }
 
 }  // namespace
