@@ -1,6 +1,7 @@
 #include "core/Autoplay.h"
 
 #include "core/Global.h"
+#include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/scene/Scene.h"
@@ -9,6 +10,7 @@
 #include "games/mole/MoleBot.h"
 #include "games/mole/MoleGame.h"
 #include "match/BaseGame.h"
+#include "match/EndLayer.h"
 #include "match/StartLayer.h"
 
 namespace autoplay {
@@ -35,7 +37,9 @@ T* layerOf(eng::Scene* scene) {
     return nullptr;
 }
 
-bool isHuman(bool isTop) { return !isTop || Global::GetInstance()->aiLevel < 0; }
+bool isHuman(bool isTop) {
+    return !isTop || Global::GetInstance()->aiLevel < 0;
+}
 
 // Each game with a bot hands its human sides over here.
 void attachBots(BaseGame* game) {
@@ -76,7 +80,16 @@ void step(float dt) {
             tapStartScreen();
         }
     } else if (fresh) {
-        if (BaseGame* game = layerOf<BaseGame>(scene)) attachBots(game);
+        const Global* global = Global::GetInstance();
+        const std::string game = Global::chooseGameNameByGameMacro(global->curGameMacro);
+        if (BaseGame* layer = layerOf<BaseGame>(scene)) {
+            attachBots(layer);
+            eng::log("autoplay: %s, computer level %d", game.c_str(), global->aiLevel);
+        } else if (layerOf<EndLayer>(scene)) {
+            // What a run with --frames has to show for itself.
+            eng::log("autoplay: %s over, top %d bottom %d", game.c_str(), global->topScore,
+                     global->bottomScore);
+        }
     }
 }
 
@@ -97,6 +110,22 @@ void disable() {
     eng::Director::getInstance()->getScheduler().unschedule(kStepKey, &s);
 }
 
-bool isEnabled() { return state().enabled; }
+bool isEnabled() {
+    return state().enabled;
+}
+
+bool isOnPauseButton(const BaseGame* game, const eng::Vec2& windowPoint) {
+    constexpr float kKeepOff = 60;
+    const eng::Node* menu = game ? game->getChildByTag(BaseGame::kPauseMenuTag) : nullptr;
+    if (!menu) return false;
+    const eng::Vec2 at = menu->convertToNodeSpace(windowPoint);
+    for (const eng::Node* button : menu->getChildren()) {
+        const eng::Rect box = button->getBoundingBox();
+        const eng::Rect near(box.origin.x - kKeepOff, box.origin.y - kKeepOff,
+                             box.size.width + 2 * kKeepOff, box.size.height + 2 * kKeepOff);
+        if (near.contains(at)) return true;
+    }
+    return false;
+}
 
 }  // namespace autoplay

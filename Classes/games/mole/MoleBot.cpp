@@ -1,6 +1,7 @@
 #include "games/mole/MoleBot.h"
 
 #include "Controls/CSNode.h"
+#include "core/Autoplay.h"
 #include "engine/director/Director.h"
 #include "games/mole/MoleContainer.h"
 #include "persistence/Utility.h"
@@ -60,6 +61,7 @@ void MoleBot::tap(int hole) {
     const int spread = chance(kWideMissPercent) ? 260 : 50;
     at.x += static_cast<float>(Utility::randomInt(-spread, spread));
     at.y += static_cast<float>(Utility::randomInt(-spread, spread));
+    if (autoplay::isOnPauseButton(game_, at)) return;
     const int id = kTouchIdBase + (isTop_ ? 1 : 0);
     eng::EventDispatcher& events = eng::Director::getInstance()->getEventDispatcher();
     events.touchDown(id, at);

@@ -4,11 +4,12 @@
 
 #include "core/Autoplay.h"
 #include "core/ScreenFactory.h"
+#include "game/support/MatchFixture.h"
 #include "games/hockey/HockeyGame.h"
+#include "games/mole/MoleContainer.h"
 #include "games/mole/MoleGame.h"
 #include "match/EndLayer.h"
 #include "persistence/ValueSystem.h"
-#include "game/support/MatchFixture.h"
 
 namespace {
 
@@ -66,11 +67,39 @@ TEST_P(AutoplayMatch, BotsPlayFromTheStartScreenToTheEndScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Games, AutoplayMatch,
     ::testing::Values(Case{"mole_two_players", kMole, -1, MoleGame::kWinScore},
-                      Case{"hockey_two_players", kHockey, -1,
-                           HockeyGame::kLastScoreBeforeWin + 1},
+                      Case{"hockey_two_players", kHockey, -1, HockeyGame::kLastScoreBeforeWin + 1},
                       Case{"hockey_ai_0", kHockey, 0, HockeyGame::kLastScoreBeforeWin + 1},
                       Case{"hockey_ai_1", kHockey, 1, HockeyGame::kLastScoreBeforeWin + 1},
                       Case{"hockey_ai_2", kHockey, 2, HockeyGame::kLastScoreBeforeWin + 1}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The bots keep their taps off the pause buttons (a paused match would wait for ever), and
+// off nothing else a player aims at.
+class AutoplayKeepOff : public MatchTest {};
+
+TEST_F(AutoplayKeepOff, TapsOnOrNearAPauseButtonAreHeldBackAndAimedTapsAreNot) {
+    startMatch(kMole);
+    MoleGame* mole = gameAs<MoleGame>();
+    ASSERT_NE(mole, nullptr);
+    ASSERT_TRUE(stepUntilBothReady());
+    const eng::Node* menu = mole->getChildByTag(BaseGame::kPauseMenuTag);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->getChildren().size(), 2u);
+    for (const eng::Node* button : menu->getChildren()) {
+        const eng::Vec2 at = menu->convertToWorldSpace(button->getPosition());
+        EXPECT_TRUE(autoplay::isOnPauseButton(mole, at));
+        const float reach = button->getBoundingBox().size.width / 2 + 40;
+        EXPECT_TRUE(autoplay::isOnPauseButton(mole, at + eng::Vec2{reach, 0}));
+    }
+    for (const MoleContainer* side : {mole->bottomSide, mole->topSide})
+        for (int hole = 0; hole < MoleGame::kHoleCount; ++hole)
+            EXPECT_FALSE(autoplay::isOnPauseButton(mole, side->getFigureCentreInWindow(hole)))
+                << hole;
+    EXPECT_FALSE(autoplay::isOnPauseButton(nullptr, {0, 0}));
+}
 
 }  // namespace
