@@ -29,7 +29,10 @@ TEST_F(MolePictures, MidMatchWithCatsUpOnBothSides) {
     MoleBot::attach(mole, false);
     MoleBot::attach(mole, true);
     stepSeconds(6);
-    // Three cats well up, one of each kind, so the picture shows both skins.
+    // Three cats well up, one of each kind, so the picture shows both skins; the holes shut
+    // for a frame first, so no cat from an earlier opening stays in them.
+    mole->holes.fill({});
+    step();
     mole->holes[0] = {true, 2};
     mole->holes[4] = {false, 2};
     mole->holes[5] = {true, 2};
