@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -57,6 +58,14 @@ varying vec2 v_texCoord;
 varying lowp vec4 v_color;
 void main() {
     gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
+}
+)";
+
+// Solid colours need no texture fetch (the white texture gives 1 in every channel).
+const char* kSolidFragmentShader = R"(
+varying lowp vec4 v_color;
+void main() {
+    gl_FragColor = v_color;
 }
 )";
 
@@ -130,6 +139,7 @@ Renderer::Renderer() {
     gl::openGeneration();
     plain_ = buildProgram(kPlainFragmentShader);
     alphaTest_ = buildProgram(kAlphaTestFragmentShader);
+    solid_ = buildProgram(kSolidFragmentShader);
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
     // Runs of quads, the common case, share one index list made once.
@@ -157,6 +167,7 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &quadIndexBuffer_);
     glDeleteProgram(plain_.id);
     glDeleteProgram(alphaTest_.id);
+    glDeleteProgram(solid_.id);
     gl::closeGeneration();
 }
 
@@ -184,7 +195,7 @@ Renderer::Program Renderer::buildProgram(const char* fragmentSource) {
     program.textureLocation = glGetUniformLocation(program.id, "u_texture");
     program.thresholdLocation = glGetUniformLocation(program.id, "u_threshold");
     glUseProgram(program.id);
-    glUniform1i(program.textureLocation, 0);
+    if (program.textureLocation >= 0) glUniform1i(program.textureLocation, 0);
     glUseProgram(0);
     return program;
 }
@@ -198,12 +209,16 @@ void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& 
     vertices_.clear();
     indices_.clear();
     batchQuadsOnly_ = true;
+    batchOpaque_ = true;
     batchTexture_ = 0;
     batchBlend_ = BlendFunc::normal();
     batchAlphaTest_ = false;
     scissorOn_ = false;
+    glScissorOn_ = false;
     stencilLayers_.clear();
     drawingStencil_ = false;
+    stencilPending_ = false;
+    stencilClean_ = false;  // what the last frame left there
 
     glViewport(0, 0, frameWide_, frameHigh_);
     glDisable(GL_DEPTH_TEST);
@@ -211,8 +226,9 @@ void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& 
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilMask(0xff);
+    glStencilMask(0);
     glEnable(GL_BLEND);
+    blendOn_ = true;
     glActiveTexture(GL_TEXTURE0);
 
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
@@ -244,12 +260,12 @@ void Renderer::useProgram(Program& program) {
 
 void Renderer::clear(const Color4F& color) {
     flush();
-    bool scissor = scissorOn_;
-    if (scissor) glDisable(GL_SCISSOR_TEST);
+    if (glScissorOn_) glDisable(GL_SCISSOR_TEST);
     glClearColor(color.r * color.a, color.g * color.a, color.b * color.a, color.a);
-    // Depth is never used, and each stencil layer clears its own bit when it starts.
+    // Depth is never used; the stencil is cleared when the first stencil layer of a frame
+    // starts (frames without stencils never touch it).
     glClear(GL_COLOR_BUFFER_BIT);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
+    if (glScissorOn_) glEnable(GL_SCISSOR_TEST);
 }
 
 void Renderer::drawScene(Node* root) {
@@ -277,12 +293,25 @@ void Renderer::useState(Texture* texture, BlendFunc blend) {
     }
 }
 
+bool Renderer::recordingStencil() const {
+    return drawingStencil_ && !stencilLayers_.back().drawn;
+}
+
 void Renderer::drawQuad(Texture* texture, const Vertex (&corners)[4], BlendFunc blend) {
+    if (recordingStencil()) {
+        static const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
+        recordStencil(texture, corners, 4, kQuad, 6, blend);
+        return;
+    }
+    if (stencilPending_ && !drawingStencil_) drawPendingStencils();
     useState(texture, blend);
     if (vertices_.size() + 4 > kMaxBatchVertices) flush();
     auto base = static_cast<uint16_t>(vertices_.size());
     vertices_.insert(vertices_.end(), corners, corners + 4);
     if (!batchQuadsOnly_) appendQuadIndices(base);
+    if (batchOpaque_)
+        for (const Vertex& v : corners)
+            if (v.color.a != 255) batchOpaque_ = false;
 }
 
 void Renderer::appendQuadIndices(uint16_t base) {
@@ -293,6 +322,11 @@ void Renderer::appendQuadIndices(uint16_t base) {
 void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, size_t vertexCount,
                              const uint16_t* indices, size_t indexCount, BlendFunc blend) {
     if (vertexCount == 0 || indexCount < 3 || vertexCount > kMaxBatchVertices) return;
+    if (recordingStencil()) {
+        recordStencil(texture, vertices, vertexCount, indices, indexCount, blend);
+        return;
+    }
+    if (stencilPending_ && !drawingStencil_) drawPendingStencils();
     useState(texture, blend);
     if (vertices_.size() + vertexCount > kMaxBatchVertices) flush();
     if (batchQuadsOnly_) {
@@ -303,6 +337,8 @@ void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, size_t ve
     }
     size_t base = vertices_.size();
     vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
+    for (size_t i = 0; batchOpaque_ && i < vertexCount; ++i)
+        if (vertices[i].color.a != 255) batchOpaque_ = false;
     for (size_t i = 0; i + 2 < indexCount; i += 3) {
         // A broken index would read past this piece; such a triangle is dropped.
         if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount ||
@@ -319,12 +355,26 @@ void Renderer::flush() {
         vertices_.clear();
         indices_.clear();
         batchQuadsOnly_ = true;
+        batchOpaque_ = true;
         return;
     }
-    Program& program = batchAlphaTest_ ? alphaTest_ : plain_;
+    // While a stencil is being recorded the batch holds what came before it.
+    bool writingStencil = drawingStencil_ && stencilLayers_.back().drawn;
+    if (writingStencil) growStencilBounds(vertices_.data(), vertices_.size());
+    emitBatch(alphaThreshold_, writingStencil);
+}
+
+void Renderer::emitBatch(float alphaThreshold, bool writingStencil) {
+    size_t indexCount = batchQuadsOnly_ ? vertices_.size() / 4 * 6 : indices_.size();
+    bool solid = batchTexture_ == white_->getGLName() && !batchAlphaTest_;
+    Program& program = batchAlphaTest_ ? alphaTest_ : solid ? solid_ : plain_;
     useProgram(program);
-    if (batchAlphaTest_) glUniform1f(program.thresholdLocation, alphaThreshold_);
-    glBindTexture(GL_TEXTURE_2D, batchTexture_);
+    if (batchAlphaTest_) glUniform1f(program.thresholdLocation, alphaThreshold);
+    if (!solid) glBindTexture(GL_TEXTURE_2D, batchTexture_);
+    // Opaque solid colour replaces what is there, blended or not; unblended is cheaper for
+    // a software rasteriser, and stencils write no colour at all.
+    bool replaces = solid && batchOpaque_ && batchBlend_ == BlendFunc::normal();
+    setBlending(!writingStencil && !replaces);
     glBlendFunc(batchBlend_.src, batchBlend_.dst);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
                  vertices_.data(), GL_STREAM_DRAW);
@@ -342,29 +392,65 @@ void Renderer::flush() {
     vertices_.clear();
     indices_.clear();
     batchQuadsOnly_ = true;
+    batchOpaque_ = true;
 }
 
-void Renderer::setScissorBox(const Rect& r) {
+void Renderer::setBlending(bool on) {
+    if (on == blendOn_) return;
+    if (on) {
+        glEnable(GL_BLEND);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    blendOn_ = on;
+}
+
+Renderer::PixelBox Renderer::pixelBoxOf(const Rect& r) const {
     float s = pixelsPerUnit_;
-    auto x0 = static_cast<GLint>(std::lround(r.minX() * s));
-    auto y0 = static_cast<GLint>(std::lround(r.minY() * s));
-    auto x1 = static_cast<GLint>(std::lround(r.maxX() * s));
-    auto y1 = static_cast<GLint>(std::lround(r.maxY() * s));
-    glScissor(x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0);
+    auto x0 = static_cast<int>(std::lround(r.minX() * s));
+    auto y0 = static_cast<int>(std::lround(r.minY() * s));
+    auto x1 = static_cast<int>(std::lround(r.maxX() * s));
+    auto y1 = static_cast<int>(std::lround(r.maxY() * s));
+    return {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+}
+
+void Renderer::restoreGLScissor() {
+    if (glScissorOn_) {
+        glScissor(glScissorBox_.x, glScissorBox_.y, glScissorBox_.w, glScissorBox_.h);
+        glEnable(GL_SCISSOR_TEST);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+// A scissor that covers the whole frame cuts nothing: GL keeps it off, and switching such a
+// clip on or off does not end the batch.
+void Renderer::applyScissor() {
+    bool on = scissorOn_;
+    PixelBox box;
+    if (on) {
+        box = pixelBoxOf(scissorRect_);
+        on = box.x > 0 || box.y > 0 || box.x + box.w < frameWide_ || box.y + box.h < frameHigh_;
+        if (!on) box = {};
+    }
+    if (on == glScissorOn_ && box == glScissorBox_) return;
+    flush();
+    // Stencils still queued were meant under the old rectangle.
+    if (stencilPending_ || (drawingStencil_ && !stencilLayers_.back().drawn)) drawPendingStencils();
+    glScissorOn_ = on;
+    glScissorBox_ = box;
+    restoreGLScissor();
 }
 
 void Renderer::enableScissor(const Rect& windowRect) {
-    flush();
     scissorOn_ = true;
     scissorRect_ = windowRect;
-    setScissorBox(windowRect);
-    glEnable(GL_SCISSOR_TEST);
+    applyScissor();
 }
 
 void Renderer::disableScissor() {
-    flush();
     scissorOn_ = false;
-    glDisable(GL_SCISSOR_TEST);
+    applyScissor();
 }
 
 bool Renderer::beginStencil(bool inverted, float alphaThreshold) {
@@ -376,38 +462,139 @@ bool Renderer::beginStencil(bool inverted, float alphaThreshold) {
         told = true;
         return false;
     }
-    flush();
-    unsigned bit = 1u << stencilLayers_.size();
-    stencilLayers_.push_back({bit, inverted});
-    if (stencilLayers_.size() == 1) glEnable(GL_STENCIL_TEST);
-    // Start this layer's bit from nothing, over the whole frame.
-    if (scissorOn_) glDisable(GL_SCISSOR_TEST);
-    glStencilMask(bit);
-    glClearStencil(0);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    if (scissorOn_) glEnable(GL_SCISSOR_TEST);
-    glStencilFunc(GL_ALWAYS, static_cast<GLint>(bit), bit);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    // No flush: what is queued may go on after the layer if the layer shows nothing.
+    if (!stencilClean_) clearWholeStencil();
+    StencilLayer layer;
+    layer.bit = 1u << stencilLayers_.size();
+    layer.inverted = inverted;
+    layer.alphaThreshold = alphaThreshold;
+    stencilLayers_.push_back(std::move(layer));
     drawingStencil_ = true;
     alphaThreshold_ = alphaThreshold;
     return true;
 }
 
 void Renderer::beginStencilContent() {
-    flush();
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilMask(0);
-    drawingStencil_ = false;
-    applyStencilTest();
+    if (!drawingStencil_ || stencilLayers_.empty()) return;
+    if (stencilLayers_.back().drawn) {
+        flush();
+        drawingStencil_ = false;
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilMask(0);
+        applyStencilTest();
+    } else {
+        drawingStencil_ = false;
+        stencilPending_ = true;  // drawn when the first content comes
+    }
 }
 
 void Renderer::endStencil() {
     if (stencilLayers_.empty()) return;
     if (drawingStencil_) beginStencilContent();
-    flush();
+    bool drawn = stencilLayers_.back().drawn;
+    if (drawn) {
+        flush();
+        clearStencilBit(stencilLayers_.back());
+    }
     stencilLayers_.pop_back();
-    applyStencilTest();
+    stencilPending_ = false;
+    for (const StencilLayer& layer : stencilLayers_)
+        if (!layer.drawn) stencilPending_ = true;
+    // A layer that never drew left GL as it was.
+    if (drawn) applyStencilTest();
+}
+
+void Renderer::growStencilBounds(const Vertex* vertices, size_t count) {
+    StencilLayer& layer = stencilLayers_.back();
+    for (size_t i = 0; i < count; ++i) {
+        const Vec2& p = vertices[i].position;
+        layer.min = {std::min(layer.min.x, p.x), std::min(layer.min.y, p.y)};
+        layer.max = {std::max(layer.max.x, p.x), std::max(layer.max.y, p.y)};
+    }
+}
+
+void Renderer::recordStencil(Texture* texture, const Vertex* vertices, size_t vertexCount,
+                             const uint16_t* indices, size_t indexCount, BlendFunc blend) {
+    StencilLayer& layer = stencilLayers_.back();
+    unsigned name = texture ? texture->getGLName() : white_->getGLName();
+    bool alphaTest = alphaThreshold_ < 1;
+    if (layer.pending.empty() || layer.pending.back().texture != name ||
+        !(layer.pending.back().blend == blend) || layer.pending.back().alphaTest != alphaTest ||
+        layer.pending.back().vertices.size() + vertexCount > kMaxBatchVertices) {
+        layer.pending.push_back({name, blend, alphaTest, {}, {}});
+    }
+    StencilLayer::Piece& piece = layer.pending.back();
+    size_t base = piece.vertices.size();
+    piece.vertices.insert(piece.vertices.end(), vertices, vertices + vertexCount);
+    for (size_t i = 0; i + 2 < indexCount; i += 3) {
+        if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount ||
+            indices[i + 2] >= vertexCount)
+            continue;
+        for (size_t k = 0; k < 3; ++k)
+            piece.indices.push_back(static_cast<uint16_t>(base + indices[i + k]));
+    }
+    growStencilBounds(vertices, vertexCount);
+}
+
+void Renderer::drawPendingStencils() {
+    flush();  // what came before the layers
+    for (StencilLayer& layer : stencilLayers_) {
+        if (layer.drawn) continue;
+        glEnable(GL_STENCIL_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glStencilMask(layer.bit);
+        glStencilFunc(GL_ALWAYS, static_cast<GLint>(layer.bit), layer.bit);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        for (StencilLayer::Piece& piece : layer.pending) {
+            vertices_.swap(piece.vertices);
+            indices_.swap(piece.indices);
+            batchTexture_ = piece.texture;
+            batchBlend_ = piece.blend;
+            batchAlphaTest_ = piece.alphaTest;
+            batchQuadsOnly_ = false;
+            if (!indices_.empty()) emitBatch(layer.alphaThreshold, true);
+            vertices_.clear();
+            indices_.clear();
+            batchQuadsOnly_ = true;
+        }
+        layer.pending.clear();
+        layer.drawn = true;
+    }
+    stencilPending_ = false;
+    // A stencil still being drawn goes on writing the stencil; else the content follows.
+    if (!drawingStencil_) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilMask(0);
+        applyStencilTest();
+    }
+}
+
+// Gives back the layer's bit where its stencil drew, so the next layer finds it clear.
+void Renderer::clearStencilBit(const StencilLayer& layer) {
+    if (layer.min.x > layer.max.x || layer.min.y > layer.max.y) return;
+    float s = pixelsPerUnit_;
+    int x0 = std::max(0, static_cast<int>(std::floor(layer.min.x * s)) - 1);
+    int y0 = std::max(0, static_cast<int>(std::floor(layer.min.y * s)) - 1);
+    int x1 = std::min(frameWide_, static_cast<int>(std::ceil(layer.max.x * s)) + 1);
+    int y1 = std::min(frameHigh_, static_cast<int>(std::ceil(layer.max.y * s)) + 1);
+    if (x1 <= x0 || y1 <= y0) return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glStencilMask(layer.bit);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glStencilMask(0);
+    restoreGLScissor();
+}
+
+void Renderer::clearWholeStencil() {
+    if (glScissorOn_) glDisable(GL_SCISSOR_TEST);
+    glStencilMask(0xff);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glStencilMask(0);
+    if (glScissorOn_) glEnable(GL_SCISSOR_TEST);
+    stencilClean_ = true;
 }
 
 void Renderer::applyStencilTest() {

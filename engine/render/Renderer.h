@@ -83,7 +83,8 @@ public:
     // Stencil clipping, nestable up to 8 deep: draw the stencil between beginStencil and
     // beginStencilContent; what is drawn until endStencil shows only where the stencil was
     // drawn (inverted: only where it was not). With an alpha threshold below 1, stencil
-    // pixels at or below that alpha do not count.
+    // pixels at or below that alpha do not count. A layer whose content draws nothing costs
+    // nothing: its stencil is drawn only when the first content arrives.
     bool beginStencil(bool inverted, float alphaThreshold);
     void beginStencilContent();
     void endStencil();
@@ -112,16 +113,45 @@ private:
     struct StencilLayer {
         unsigned bit;
         bool inverted;
+        float alphaThreshold;
+        // Where its stencil was drawn, in design units (empty while min > max).
+        Vec2 min{1e30f, 1e30f}, max{-1e30f, -1e30f};
+        // The stencil as queued, not yet sent: it goes out before the first content.
+        struct Piece {
+            unsigned texture;
+            BlendFunc blend;
+            bool alphaTest;
+            std::vector<Vertex> vertices;
+            std::vector<uint16_t> indices;
+        };
+        std::vector<Piece> pending;
+        bool drawn = false;  // the stencil is in the buffer
+    };
+    struct PixelBox {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool operator==(const PixelBox&) const = default;
     };
 
     Program buildProgram(const char* fragmentSource);
     void useProgram(Program& program);
     void appendQuadIndices(uint16_t base);
     void useState(Texture* texture, BlendFunc blend);
+    void emitBatch(float alphaThreshold, bool writingStencil);
     void applyStencilTest();
-    void setScissorBox(const Rect& windowRect);
+    PixelBox pixelBoxOf(const Rect& windowRect) const;
+    void applyScissor();
+    void restoreGLScissor();
+    // Sends out the stencils of layers still waiting for their content.
+    void drawPendingStencils();
+    bool recordingStencil() const;
+    void recordStencil(Texture* texture, const Vertex* vertices, size_t vertexCount,
+                       const uint16_t* indices, size_t indexCount, BlendFunc blend);
+    void growStencilBounds(const Vertex* vertices, size_t count);
+    void clearStencilBit(const StencilLayer& layer);
+    void clearWholeStencil();
+    void setBlending(bool on);
 
-    Program plain_, alphaTest_;
+    Program plain_, alphaTest_, solid_;
     unsigned vertexBuffer_ = 0, indexBuffer_ = 0, quadIndexBuffer_ = 0;
     RefPtr<Texture> white_;
 
@@ -131,6 +161,7 @@ private:
     BlendFunc batchBlend_;
     bool batchAlphaTest_ = false;
     bool batchQuadsOnly_ = true;  // indices come from the shared quad list
+    bool batchOpaque_ = true;     // every corner at full alpha
     const Program* currentProgram_ = nullptr;
     Vec2 scale_;  // design units to clip space
 
@@ -138,9 +169,17 @@ private:
     float pixelsPerUnit_ = 1;
     bool scissorOn_ = false;
     Rect scissorRect_;
+    // What GL really has: a scissor that covers the whole frame is left off.
+    bool glScissorOn_ = false;
+    PixelBox glScissorBox_;
+    bool blendOn_ = true;
     std::vector<StencilLayer> stencilLayers_;
     bool drawingStencil_ = false;
     float alphaThreshold_ = 1;
+    // Every stencil bit is 0 outside the layers in use (a layer clears where it drew when it
+    // ends), so a new layer needs no clear of its own.
+    bool stencilClean_ = false;
+    bool stencilPending_ = false;  // some layer's stencil is queued, not yet drawn
 
     unsigned drawCalls_ = 0, triangles_ = 0;
     unsigned lastDrawCalls_ = 0, lastTriangles_ = 0;

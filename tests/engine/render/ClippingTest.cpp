@@ -134,4 +134,74 @@ TEST_F(Clipping, StencilsNestAndMeetScissors) {
     EXPECT_TRUE(colorNear(at(image, 800, 200), kBlack)) << "cut by the inner stencil";
 }
 
+// Stencil layers one after another share a stencil bit: each must leave it clear where it
+// drew, or the next one shows through its shape too.
+TEST_F(Clipping, StencilLayersInTurnShowOnlyTheirOwnShape) {
+    auto* circle = eng::ShapeNode::create();
+    circle->drawSolidCircle({0, 0}, 300, 32, {255, 255, 255, 255});
+    auto* first = eng::ClippingNode::create(circle);
+    first->setPosition(500, 1500);
+    auto* dot = eng::LayerColor::create(kGreen, 100, 100);
+    dot->setPosition(-50, -50);
+    first->addChild(dot);
+    scene()->addChild(first);
+
+    auto* rect = eng::ShapeNode::create();
+    rect->drawSolidRect({0, 0}, {300, 200}, {255, 255, 255, 255});
+    auto* second = eng::ClippingNode::create(rect);
+    second->setPosition(1000, 400);
+    second->addChild(fullLayer(kRed));
+    scene()->addChild(second);
+
+    for (int round = 0; round < 2; ++round) {  // the second frame starts from the first's
+        eng::Image image = frame();
+        EXPECT_TRUE(colorNear(at(image, 500, 1500), kGreen));
+        EXPECT_TRUE(colorNear(at(image, 500 + 200, 1500), kBlack)) << "the first shape only";
+        EXPECT_TRUE(colorNear(at(image, 1150, 500), kRed));
+        EXPECT_TRUE(colorNear(at(image, 1350, 500), kBlack));
+    }
+}
+
+// The stencil of a layer is drawn under the scissor that held where the layer began, even
+// when its content opens a scissor of its own first.
+TEST_F(Clipping, AStencilKeepsTheScissorItBeganUnder) {
+    auto* band = eng::ShapeNode::create();
+    band->drawSolidRect({0, 0}, {1000, 400}, {255, 255, 255, 255});
+    auto* clip = eng::ClippingNode::create(band);
+    auto* narrow = eng::ClippingRectNode::create({0, 0, 300, 2048});
+    narrow->addChild(fullLayer(kGreen));
+    clip->addChild(narrow);
+    auto* right = eng::LayerColor::create(kRed, 1000, 2048);
+    right->setPosition(500, 0);
+    clip->addChild(right);
+    scene()->addChild(clip);
+    eng::Image image = frame();
+    EXPECT_TRUE(colorNear(at(image, 200, 200), kGreen));
+    EXPECT_TRUE(colorNear(at(image, 400, 200), kBlack)) << "cut by the inner scissor";
+    EXPECT_TRUE(colorNear(at(image, 700, 200), kRed)) << "the stencil reaches past the scissor";
+    EXPECT_TRUE(colorNear(at(image, 700, 600), kBlack)) << "cut by the stencil";
+}
+
+// Clipping nodes with nothing to show (an empty hole) draw nothing at all: the pictures
+// around them stay in one batch.
+TEST_F(Clipping, AClipWithNothingInsideCostsNoDrawCall) {
+    auto* below = eng::LayerColor::create(kGreen, 400, 400);
+    scene()->addChild(below);
+    auto* rect = eng::ShapeNode::create();
+    rect->drawSolidRect({0, 0}, {300, 300}, {255, 255, 255, 255});
+    auto* empty = eng::ClippingNode::create(rect);
+    auto* hidden = fullLayer(kRed);
+    hidden->setVisible(false);
+    empty->addChild(hidden);
+    scene()->addChild(empty);
+    auto* above = eng::LayerColor::create(kGreen, 400, 400);
+    above->setPosition(1000, 1000);
+    scene()->addChild(above);
+    eng::Image image = frame();
+    EXPECT_EQ(renderer().getLastFrameDrawCalls(), 1u);
+    EXPECT_TRUE(colorNear(at(image, 1200, 1200), kGreen));
+    EXPECT_TRUE(colorNear(at(image, 600, 600), kBlack));
+    EXPECT_EQ(renderer().getStencilDepth(), 0);
+}
+
 }  // namespace
