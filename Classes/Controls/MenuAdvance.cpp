@@ -26,10 +26,16 @@ MenuAdvance* MenuAdvance::createWithArray(const std::vector<eng::MenuItem*>& ite
     return nullptr;
 }
 
+// A button switched off while a finger holds it is let go at once: lifting the finger later
+// would otherwise bring its normal colour back over the grey.
 void MenuAdvance::setEnabled(bool enabled, bool tint) {
     for (eng::Node* child : getChildren()) {
         auto* button = dynamic_cast<MenuItemSpritePro*>(child);
         if (!button || !button->isVisible()) continue;
+        if (!enabled && button == getSelectedItem()) {
+            button->unselected();
+            stopTracking();
+        }
         button->setEnabled(enabled);
         if (tint) button->setColor(enabled ? button->getBaseColor() : kDisabledTint);
     }

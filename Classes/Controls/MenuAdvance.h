@@ -40,7 +40,8 @@ public:
     // The menu's own switch stays reachable as setEnabled(bool).
     using eng::Menu::setEnabled;
     // Switches every visible MenuItemSpritePro on or off; with tint, a button switched on
-    // gets its base colour back and one switched off turns grey.
+    // gets its base colour back and one switched off turns grey. A button switched off while
+    // a finger holds it is let go at once and does not fire when the finger lifts.
     void setEnabled(bool enabled, bool tint);
 
 protected:

@@ -115,31 +115,44 @@ TEST_F(MenuAdvanceTouch, HiddenOrDisabledButtonsLetTheTouchThroughToWhatLiesBelo
 }
 
 // A button greyed out (or its menu switched off) while a finger holds it must not stay sunk
-// when the finger lifts: the next press would sink it from there, lower and lower.
+// when the finger lifts (the next press would sink it from there, lower and lower), nor get
+// its normal colour back over the grey. Buttons that fire at touch-down often grey their own
+// menu from the callback.
 TEST_F(MenuAdvanceTouch, AButtonSwitchedOffMidPressLetsGoWithoutFiring) {
-    for (int mode : {MenuAdvance::kFireOnRelease, MenuAdvance::kFireOnReleaseUnlessMoved,
-                     MenuAdvance::kFireOnPress}) {
-        for (bool wholeMenu : {false, true}) {
-            if (wholeMenu && mode != MenuAdvance::kFireOnReleaseUnlessMoved) continue;
-            scene()->removeAllChildren();
-            fired.clear();
-            MenuItemSpritePro* b = button("b", {500, 500});
-            b->setEffectFlags(MenuItemSpritePro::kEffectSink);
-            MenuAdvance* menu = menuWith({b});
-            menu->setTouchMode(mode);
-            touchDown(1, {500, 500});
-            stepSeconds(0.1);
-            if (wholeMenu)
-                menu->setEnabled(false);
-            else
+    enum How { kGreyedWhileHeld, kMenuOffWhileHeld, kGreyedByItsCallback };
+    struct Case {
+        int mode;
+        How how;
+    };
+    for (Case c : {Case{MenuAdvance::kFireOnRelease, kGreyedWhileHeld},
+                   Case{MenuAdvance::kFireOnReleaseUnlessMoved, kGreyedWhileHeld},
+                   Case{MenuAdvance::kFireOnReleaseUnlessMoved, kMenuOffWhileHeld},
+                   Case{MenuAdvance::kFireOnPress, kGreyedWhileHeld},
+                   Case{MenuAdvance::kFireOnPress, kGreyedByItsCallback}}) {
+        scene()->removeAllChildren();
+        fired.clear();
+        MenuItemSpritePro* b = button("b", {500, 500});
+        b->setEffectFlags(MenuItemSpritePro::kEffectDarken | MenuItemSpritePro::kEffectSink);
+        MenuAdvance* menu = menuWith({b});
+        menu->setTouchMode(c.mode);
+        if (c.how == kGreyedByItsCallback)
+            b->setCallback([&](eng::MenuItem*) {
+                fired.push_back("b");
                 menu->setEnabled(false, true);
-            touchUp(1, {500, 500});
-            stepSeconds(0.1);
-            EXPECT_FALSE(b->isSelected()) << mode << wholeMenu;
-            EXPECT_EQ(b->getPosition(), (Vec2{500, 500})) << mode << wholeMenu;
-            EXPECT_EQ(timesFired("b"), mode == MenuAdvance::kFireOnPress ? 1 : 0)
-                << mode << wholeMenu;
-        }
+            });
+        touchDown(1, {500, 500});
+        stepSeconds(0.1);
+        if (c.how == kGreyedWhileHeld) menu->setEnabled(false, true);
+        if (c.how == kMenuOffWhileHeld) menu->setEnabled(false);
+        touchUp(1, {500, 500});
+        stepSeconds(0.1);
+        const std::string what = std::to_string(c.mode) + " " + std::to_string(c.how);
+        EXPECT_FALSE(b->isSelected()) << what;
+        EXPECT_EQ(b->getPosition(), (Vec2{500, 500})) << what;
+        const eng::Color3B rest =
+            c.how == kMenuOffWhileHeld ? eng::Color3B::white() : eng::Color3B{130, 130, 130};
+        EXPECT_EQ(b->getColor(), rest) << what;
+        EXPECT_EQ(timesFired("b"), c.mode == MenuAdvance::kFireOnPress ? 1 : 0) << what;
     }
 }
 
