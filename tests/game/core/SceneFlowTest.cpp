@@ -216,3 +216,15 @@ TEST_F(SceneFlowTest, PlaceholdersKeepARunGoingUntilTheScreensExist) {
     EXPECT_TRUE(log.contains("the end screen is not built yet"));
     EXPECT_NE(dynamic_cast<PlaceholderScreen*>(running()), nullptr);
 }
+
+TEST_F(SceneFlowTest, ReplayLandsInTheGameEvenWhenOneFrameTakesLongerThanTheBlankScene) {
+    global->startGame(kMole, -1, false);
+    global->startGame(kMole, -1, false);
+    step();
+    global->startCurGame();
+    step(1, 0.5f);  // the first fade, the wait and part of the second fade in one frame
+    step(1, 0.5f);
+    step(3);
+    EXPECT_EQ(runningName(), "mole");
+    EXPECT_EQ(madeCount["mole"], 2);
+}
