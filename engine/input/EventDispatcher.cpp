@@ -115,7 +115,11 @@ void EventDispatcher::addListener(EventListener* listener, Node* owner, int fixe
     listener->owner_ = owner;
     listener->fixedPriority_ = fixedPriority;
     listener->order_ = ++order_;
-    listener->paused_ = owner && !owner->isRunning();
+    // Like its actions and callbacks, a paused node's new listener waits for the resume.
+    listener->paused_ =
+        owner &&
+        (!owner->isRunning() ||
+         (Director::exists() && Director::getInstance()->getScheduler().isTargetPaused(owner)));
     listener->followed_.clear();
     listeners_.push_back(listener);
 }

@@ -315,6 +315,13 @@ TEST_F(InputTest, ListenerFollowsItsNodeInAndOutOfTheScene) {
     tap({1, 1});
     EXPECT_EQ(takeHeard(), (Heard{"node began", "node ended", "node began", "node ended"}));
 
+    node->pause();
+    listen(node, "late");  // added while the node is paused: waits like the rest
+    tap({1, 1});
+    node->resume();
+    tap({1, 1});
+    EXPECT_EQ(takeHeard(), (Heard{"node began", "late began", "node ended", "late ended"}));
+
     node->removeFromParent();  // with clean-up
     EXPECT_FALSE(listener->isRegistered());
     EXPECT_EQ(dispatcher().getListenerCount(), 0u);
