@@ -84,6 +84,14 @@ void StartLayer::update(float) {
     if (frameCount > kFrameCountCeiling) frameCount = kFrameCountRestart;
 }
 
+// The back key in the first frames leaves for the menu through a fade, and endGame has already
+// dropped the game's data by then: a loading step still to come would bring it back into the
+// menu (with the in-game sheet that lets a pause dialog open there).
+void StartLayer::onExitTransitionDidStart() {
+    Layer::onExitTransitionDidStart();
+    unscheduleUpdate();
+}
+
 void StartLayer::tryStart() {
     if (!hasSides() || !topSide->isGotReady || !bottomSide->isGotReady) return;
     Global* global = Global::GetInstance();

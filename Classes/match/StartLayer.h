@@ -31,6 +31,8 @@ public:
     bool init() override;
     // The loading steps by frame, then the start check.
     void update(float dt) override;
+    // Leaving, also through a fade: the loading steps stop here.
+    void onExitTransitionDidStart() override;
     void onKeyReleased(int keyCode);
     // Opens the game when both sides are ready.
     void tryStart();

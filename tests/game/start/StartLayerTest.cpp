@@ -233,6 +233,19 @@ TEST_F(StartScreen, BackKeyFadesToMainMenuAndDropsSheet) {
     EXPECT_FALSE(eng::SpriteFrameCache::getInstance().isSheetLoaded(StartLayer::kSheet));
 }
 
+TEST_F(StartScreen, BackKeyBeforeTheGameDataLoadedLeavesNoneOfItInTheMenu) {
+    global().startGame(TestGame::kMacro, -1, false);
+    step();
+    ASSERT_NE(layer(), nullptr);
+    ASSERT_LT(layer()->getFrameCount(), 3) << "before the loading step";
+    keyRelease(eng::KeyCode::kBack);
+    ASSERT_TRUE(stepSecondsUntil([this] { return runningSceneName() == "main menu"; }, 2));
+    step(3);
+    EXPECT_EQ(eng::FileUtils::instance().searchPaths().size(), 1u);
+    EXPECT_FALSE(eng::SpriteFrameCache::getInstance().hasSpriteFrame("ingame_btn_play.png"))
+        << "a pause dialog could open over the menu";
+}
+
 TEST_F(StartScreen, WithoutGameStaysOnHowToPlay) {
     director().replaceScene(StartLayer::scene());
     ASSERT_TRUE(stepUntil([this] { return layer() && layer()->getBottomSide(); }, 10));
