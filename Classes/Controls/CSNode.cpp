@@ -180,9 +180,12 @@ void CSNode::setColor(const eng::Color3B& color) {
         if (auto* sprite = dynamic_cast<eng::Sprite*>(child)) sprite->setColor(color);
 }
 
+// Decorations go with the animation: a shadow hung at (0, 0) of the holder sits at the
+// figure's feet, not at the corner of its box.
 void CSNode::setContentSize(const eng::Size& size) {
     Node::setContentSize(size);
     if (rootNode_) rootNode_->setPosition(size.width / 2, size.height / 2);
+    if (decorHolder_) decorHolder_->setPosition(size.width / 2, size.height / 2);
 }
 
 void CSNode::cleanup() {

@@ -48,7 +48,8 @@ public:
     // Opacity and colour reach the sprites directly under the file's root, no deeper.
     void setOpacity(uint8_t opacity) override;
     void setColor(const eng::Color3B& color) override;
-    // A box of this size centred on the node's position; the animation's origin stays put.
+    // A box of this size centred on the node's position; the animation's origin (and the
+    // decoration holder with it) stays put.
     void setContentSize(const eng::Size& size) override;
     // Skipped while the figure belongs to a role depot, so it can leave a parent and come
     // back with its timeline and per-frame step intact.

@@ -208,6 +208,11 @@ TEST_F(CSNodeTest, SizeMarkerGivesABoxCentredOnThePosition) {
     const eng::Vec2 origin = node->getRootNode()->convertToWorldSpace({0, 0});
     EXPECT_FLOAT_EQ(origin.x, 500);
     EXPECT_FLOAT_EQ(origin.y, 600);
+    // And so do decorations.
+    const eng::Vec2 decor = node->getDecorHolder()->convertToWorldSpace({0, 0});
+    EXPECT_FLOAT_EQ(decor.x, 500);
+    EXPECT_FLOAT_EQ(decor.y, 600);
+    EXPECT_EQ(node->getDecorHolder()->getLocalZOrder(), 1);
 
     EXPECT_EQ(show("plain.csb", "spin", true)->getContentSize(), (eng::Size{0, 0}));
 }
