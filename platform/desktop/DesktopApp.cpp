@@ -285,10 +285,15 @@ void DesktopApp::handleWindowEvent(const SDL_Event& event) {
 void DesktopApp::enterBackground() {
     if (inBackground_) return;
     inBackground_ = true;
+    // Fingers and the mouse held down when the app goes away never come up: cancel them, or
+    // the game would hold those touches for ever.
     if (mouseDown_) {
         mouseDown_ = false;
         dispatcher().touchCancel(0);
     }
+    for (const auto& [finger, id] : fingerIds_)
+        dispatcher().touchCancel(id);
+    fingerIds_.clear();
     if (options_.traceInput) eng::log("app: background");
     if (onBackground_) onBackground_();
 }
