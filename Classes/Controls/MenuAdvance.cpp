@@ -83,6 +83,7 @@ void MenuAdvance::onTouchEnded(eng::Touch*) {
     if (!item) return;
     item->unselected();
     if (touchMode_ == kFireOnPress) return;  // fired at touch-down already
+    if (item->getParent() != this) return;   // taken off the menu during the press
     if (!item->isEnabled()) return;
     if (touchMode_ == kFireOnReleaseUnlessMoved && !isEnabled()) return;
     item->activate();

@@ -227,6 +227,19 @@ TEST_F(MenuAdvanceTouch, AButtonThatRemovesItsMenuDoesNotPullTheFloorAway) {
     }
 }
 
+TEST_F(MenuAdvanceTouch, AButtonTakenOffItsMenuDuringThePressDoesNotFire) {
+    for (int mode : {MenuAdvance::kFireOnRelease, MenuAdvance::kFireOnReleaseUnlessMoved}) {
+        fired.clear();
+        eng::RefPtr<MenuItemSpritePro> b(button("b", {500, 500}));
+        menuWith({b.get()})->setTouchMode(mode);
+        touchDown(1, {500, 500});
+        b->removeFromParent();
+        touchUp(1, {500, 500});
+        EXPECT_TRUE(fired.empty()) << mode;
+        EXPECT_FALSE(b->isSelected()) << mode;
+    }
+}
+
 class MenuAdvanceCreate : public ControlsTest {};
 
 TEST_F(MenuAdvanceCreate, DefaultsItemOrderAndCascading) {
