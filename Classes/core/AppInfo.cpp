@@ -1,5 +1,7 @@
 #include "core/AppInfo.h"
 
 namespace app {
-const char* versionText() { return "0.1"; }
+const char* versionText() {
+    return "0.1";
+}
 }  // namespace app

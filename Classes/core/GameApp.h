@@ -5,9 +5,9 @@
 
 // How the player or a tester asked the game to start.
 struct LaunchOptions {
-    std::string gameName;  // open this game's start screen right after loading ("random" too)
-    int aiLevel = -1;      // with a game: against the computer at this level (0..2)
-    bool autoplay = false; // bots play every human side
+    std::string gameName;   // open this game's start screen right after loading ("random" too)
+    int aiLevel = -1;       // with a game: against the computer at this level (0..2)
+    bool autoplay = false;  // bots play every human side
 };
 
 // The application object: the platform calls it when launching has finished and when the
