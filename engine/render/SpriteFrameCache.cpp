@@ -48,8 +48,15 @@ bool SpriteFrameCache::isSheetLoaded(const std::string& sheetName) const {
 }
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheetName) {
-    if (isSheetLoaded(sheetName)) return true;
     std::string sheetPath = FileUtils::instance().fullPathFor(sheetName);
+    if (isSheetLoaded(sheetName)) {
+        // Games share sheet names ("sprite.pv.plist"): the same name in another folder is
+        // another sheet, and takes the place of the one loaded under that name.
+        auto loaded = sheetPaths_.find(sheetName);
+        if (sheetPath.empty() || loaded == sheetPaths_.end() || loaded->second == sheetPath)
+            return true;
+        removeSpriteFramesFromFile(sheetName);
+    }
     auto text = sheetPath.empty() ? std::nullopt : FileUtils::readFile(sheetPath);
     if (!text) {
         MissingAssets::report("file", sheetName);
@@ -60,7 +67,9 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheetName) {
         picture.empty() ? defaultPictureFor(sheetPath) : folderOf(sheetPath) + picture;
     Texture* texture = TextureCache::getInstance().addImage(picturePath);
     if (!texture) return false;
-    return addSpriteFramesWithText(*text, texture, sheetName) > 0;
+    if (addSpriteFramesWithText(*text, texture, sheetName) == 0) return false;
+    sheetPaths_[sheetName] = sheetPath;
+    return true;
 }
 
 size_t SpriteFrameCache::addSpriteFramesWithText(const std::string& text, Texture* texture,
@@ -113,6 +122,7 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& sheetName) 
         if (it != frames_.end() && it->second.sheet == sheetName) frames_.erase(it);
     }
     framesBySheet_.erase(sheet);
+    sheetPaths_.erase(sheetName);
 }
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
@@ -122,6 +132,7 @@ void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
 void SpriteFrameCache::removeAll() {
     frames_.clear();
     framesBySheet_.clear();
+    sheetPaths_.clear();
 }
 
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {

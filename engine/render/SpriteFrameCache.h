@@ -28,7 +28,9 @@ class SpriteFrameCache {
 public:
     static SpriteFrameCache& getInstance();
 
-    // Loads a sheet found along the search path; loading a loaded sheet again does nothing.
+    // Loads a sheet found along the search path; loading a loaded sheet again does nothing,
+    // but a name that now leads to another file (the search path changed) loads that file
+    // in place of the old one.
     // A missing sheet or picture is reported as missing ("file", "texture"). False when
     // nothing was added.
     bool addSpriteFramesWithFile(const std::string& sheetName);
@@ -58,6 +60,7 @@ private:
     };
     std::unordered_map<std::string, Entry> frames_;
     std::unordered_map<std::string, std::vector<std::string>> framesBySheet_;
+    std::unordered_map<std::string, std::string> sheetPaths_;  // sheet name -> file loaded
 };
 
 }  // namespace eng

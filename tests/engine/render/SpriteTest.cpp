@@ -99,6 +99,27 @@ TEST_F(SpriteDrawing, SheetFramesLoadAndLookUp) {
     EXPECT_FALSE(cache.isSheetLoaded("pics/parts.pv.plist"));
 }
 
+// Every game has its own "sprite.pv.plist": when the search path moves to another game's
+// folder, the same name loads that game's sheet instead of keeping the last one.
+TEST_F(SpriteDrawing, ASheetNameFollowsTheSearchPath) {
+    dir_.write("mole/sprite.pv.plist", "frame mole_hole.png 0 0 64 64\n");
+    dir_.write("hockey/sprite.pv.plist", "frame hockey_ball.png 0 0 32 32\n");
+    ASSERT_TRUE(eng::writePng(quarters(), dir_.file("mole/sprite.pv.png")));
+    ASSERT_TRUE(eng::writePng(quarters(), dir_.file("hockey/sprite.pv.png")));
+    auto& cache = eng::SpriteFrameCache::getInstance();
+    auto& files = eng::FileUtils::instance();
+    files.setSearchPaths({"", "mole"});
+    ASSERT_TRUE(cache.addSpriteFramesWithFile("sprite.pv.plist"));
+    ASSERT_TRUE(cache.addSpriteFramesWithFile("sprite.pv.plist")) << "loaded: nothing to do";
+    EXPECT_TRUE(cache.hasSpriteFrame("mole_hole.png"));
+    files.setSearchPaths({"", "hockey"});
+    ASSERT_TRUE(cache.addSpriteFramesWithFile("sprite.pv.plist"));
+    EXPECT_TRUE(cache.hasSpriteFrame("hockey_ball.png"));
+    EXPECT_FALSE(cache.hasSpriteFrame("mole_hole.png"));
+    cache.removeSpriteFramesFromFile("sprite.pv.plist");
+    EXPECT_FALSE(cache.hasSpriteFrame("hockey_ball.png"));
+}
+
 TEST_F(SpriteDrawing, MissingFramesAndFilesAreReportedAndDrawNothing) {
     auto* sprite = addSprite("no_such_frame.png", {768, 1024});
     auto* picture = eng::Sprite::create("no_such_picture.png");
