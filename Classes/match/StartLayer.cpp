@@ -92,8 +92,11 @@ void StartLayer::onExitTransitionDidStart() {
     unscheduleUpdate();
 }
 
+// Asked once: the game's scene takes this one's place within the frame, and asking again for a
+// game that has no scene would only say so again on every frame.
 void StartLayer::tryStart() {
-    if (!hasSides() || !topSide->isGotReady || !bottomSide->isGotReady) return;
+    if (startAsked_ || !hasSides() || !topSide->isGotReady || !bottomSide->isGotReady) return;
+    startAsked_ = true;
     Global* global = Global::GetInstance();
     global->startGame(global->curGameMacro, global->aiLevel, false);
 }

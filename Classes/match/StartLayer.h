@@ -58,6 +58,7 @@ private:
     eng::RefPtr<eng::Touch> topTouch;
     StartContainer* topSide = nullptr;     // child
     StartContainer* bottomSide = nullptr;  // child
+    bool startAsked_ = false;
     eng::RefPtr<eng::TouchAllAtOnceListener> touchListener_;
     eng::RefPtr<eng::KeyboardListener> keyboard_;
 };

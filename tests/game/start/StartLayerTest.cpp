@@ -200,6 +200,22 @@ TEST_F(StartScreen, GameNeverOpensBeforeFrame22) {
     EXPECT_EQ(lastFrameSeen, StartLayer::kFirstStartFrame);
 }
 
+TEST_F(StartScreen, GameWithoutAScreenIsAskedForOnce) {
+    screens::hideGame(TestGame::kMacro);
+    open();
+    test::LogCapture log;
+    for (bool isTop : {false, true}) {
+        tapHalf(isTop);
+        tapHalf(isTop);
+    }
+    stepSeconds(3);
+    EXPECT_NE(layer(), nullptr) << "the start screen stays";
+    const auto asked = std::count_if(
+        log.lines().begin(), log.lines().end(),
+        [](const std::string& line) { return line.find("has no scene yet") != std::string::npos; });
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(StartScreen, LoadsGameDataWhileHowToPlayShows) {
     global().startGame(TestGame::kMacro, -1, false);
     const auto searchesGameFolder = [&] {
