@@ -64,6 +64,18 @@ std::string differenceBetween(CSNode* node, int first, int second, float turn = 
     return "";
 }
 
+// How many sprites showing `frameName` one could see in a tree as it stands now.
+int seenSprites(const eng::Node* node, const eng::SpriteFrame* frame, bool parentSeen = true) {
+    const bool seen = parentSeen && node->isVisible() && node->getOpacity() > 0 &&
+                      std::abs(node->getScaleX()) > 0.001f && std::abs(node->getScaleY()) > 0.001f;
+    int count = 0;
+    if (auto* sprite = dynamic_cast<const eng::Sprite*>(node))
+        count += seen && sprite->getSpriteFrame() == frame ? 1 : 0;
+    for (const eng::Node* child : node->getChildren())
+        count += seenSprites(child, frame, seen);
+    return count;
+}
+
 // The box, in the file's own coordinates, that the sprites of a tree cover at its frame 0.
 eng::Rect spritesBox(CSNode* node) {
     node->getTimeline()->gotoFrameAndPause(0);
@@ -253,4 +265,24 @@ TEST_F(ScreenFiles, StripPiecesTileTheirSpacing) {
         EXPECT_FLOAT_EQ(box.minY(), 0) << c.file;
         EXPECT_FLOAT_EQ(box.maxY(), c.height) << c.file;
     }
+}
+
+TEST_F(ScreenFiles, RainOverTheLoserFallsOnlyOnceTheCloudIsThere) {
+    const eng::SpriteFrame* drop =
+        eng::SpriteFrameCache::getInstance().getSpriteFrameByName("end_drop.png");
+    ASSERT_NE(drop, nullptr);
+    // The loser's file has no drops of its own; the cloud brings the rain.
+    CSNode* lost = make("end/end_lost.csb", "", true);
+    for (int frame = 0; frame <= lost->getTimeline()->getDuration(); frame += 5) {
+        lost->getTimeline()->gotoFrameAndPause(frame);
+        EXPECT_EQ(seenSprites(lost->getRootNode(), drop), 0) << "frame " << frame;
+    }
+    // While the cloud drifts in nothing falls; once it rests, it rains.
+    CSNode* cloud = make("end/end_lost_in.csb");
+    for (int frame = 0; frame <= 20; frame += 2) {
+        cloud->getTimeline()->gotoFrameAndPause(frame);
+        EXPECT_EQ(seenSprites(cloud->getRootNode(), drop), 0) << "frame " << frame;
+    }
+    cloud->getTimeline()->gotoFrameAndPause(cloud->getTimeline()->getDuration());
+    EXPECT_GE(seenSprites(cloud->getRootNode(), drop), 3);
 }
