@@ -55,6 +55,12 @@ bool GameApp::applicationDidFinishLaunching() {
                      kHighestAiLevel);
             level = kHighestAiLevel;
         }
+        // The computer plays only the first nine games; the others are for two players.
+        if (level >= 0 && macro > kLastAiGameMacro) {
+            eng::log("launch: %s has no computer player; two players play it",
+                     Global::chooseGameNameByGameMacro(macro).c_str());
+            level = -1;
+        }
         if (macro >= 0) splash->setShortcut(macro, std::max(level, -1));
     } else if (options_.aiLevel >= 0) {
         eng::log("launch: a computer level needs a game to play it in");

@@ -29,6 +29,7 @@ public:
     static constexpr int kWindowHeight = 1136;
     static constexpr double kWindowZoom = 0.7;
     static constexpr int kHighestAiLevel = 2;
+    static constexpr int kLastAiGameMacro = 8;  // macros 0..8 can be played against the computer
 
     explicit GameApp(LaunchOptions options = {});
 

@@ -86,9 +86,10 @@ TEST_F(GameAppTest, ShortcutOpensTheGamesStartScreenRightAfterLoading) {
         bool singleMode;
     };
     const Case cases[] = {
-        {{"mole", -1}, 12, -1, false},
-        {{"hockey", 1}, 4, 1, true},
-        {{"curling", 7}, 9, 2, true},  // no level above 2
+        {{"mole", -1}, 12, -1, false},  {{"hockey", 1}, 4, 1, true},
+        {{"hockey", 7}, 4, 2, true},   // no level above 2
+        {{"mole", 0}, 12, -1, false},  // no computer player in these games
+        {{"curling", 1}, 9, -1, false},
     };
     for (const Case& c : cases) {
         Global::destroyInstance();
