@@ -160,6 +160,8 @@ void Global::startCurGame() {
 }
 
 void Global::endGame(bool withFade) {
+    // A decided match may still have its end screen on the way.
+    director().getScheduler().unschedule(kGotoEndLayerKey, this);
     aiLevel = -1;
     clearCurGamePara();
     eng::SpriteFrameCache& frames = eng::SpriteFrameCache::getInstance();

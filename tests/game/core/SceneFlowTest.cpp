@@ -120,6 +120,17 @@ TEST_F(SceneFlowTest, EndLayerComesOnceAFifthOfASecondLater) {
     EXPECT_EQ(madeCount["end"], 1);
 }
 
+// Leaving for the menu (pause dialog, back key) in the moment before the end screen comes
+// must not bring the end screen up over the menu with the match already cleared.
+TEST_F(SceneFlowTest, EndGameCancelsAnEndScreenStillToCome) {
+    global->gotoEndLayer();
+    stepSeconds(0.1);
+    global->endGame(false);
+    stepSeconds(1);
+    EXPECT_EQ(madeCount["end"], 0);
+    EXPECT_EQ(runningName(), "menu");
+}
+
 TEST_F(SceneFlowTest, EndGameClearsTheMatchAndFadesToTheMenu) {
     eng::SpriteFrameCache& frames = eng::SpriteFrameCache::getInstance();
     writeSheet("sprite.pv.plist", {"a.png"});
