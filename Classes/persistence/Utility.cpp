@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/BuildSettings.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -17,7 +18,6 @@
 
 namespace {
 constexpr int kAppVersion = 10;
-constexpr const char* kStoreLinkPattern = "market://details?id=%d";
 constexpr float kTallestPlainShape = 1.8f;  // height / width beyond which pictures shrink
 
 float g_phoneXScale = -1;
@@ -120,9 +120,7 @@ void Utility::gotoURL(const std::string& url) {
 }
 
 void Utility::openAppStore(int appId) {
-    char link[128];
-    std::snprintf(link, sizeof link, kStoreLinkPattern, appId);
-    gotoURL(link);
+    gotoURL(build::kStoreLink + std::to_string(appId));
 }
 
 std::string Utility::getDeviceId() {
