@@ -32,10 +32,10 @@ Timeline* Timeline::create(std::shared_ptr<const AnimationData> data,
 }
 
 Timeline::Timeline(std::shared_ptr<const AnimationData> data, std::vector<RefPtr<Node>> nodes,
-                   std::string fileName)
+                   std::string fileName, bool bind)
     : data_(std::move(data)), nodes_(std::move(nodes)), fileName_(std::move(fileName)) {
     end_ = getDuration();
-    bindTracks();
+    if (bind) bindTracks();
 }
 
 void Timeline::bindTracks() {
@@ -207,8 +207,10 @@ void Timeline::addNested(Timeline* nested) {
 }
 
 Timeline* Timeline::clone() const {
-    auto* copy = new Timeline(data_, nodes_, fileName_);
-    copy->tracks_ = tracks_;  // the frames as first looked up, not as they stand now
+    // The frames as first looked up: looking them up again could miss them, once the folder
+    // override that named a cat's skin has been lifted.
+    auto* copy = new Timeline(data_, nodes_, fileName_, false);
+    copy->tracks_ = tracks_;
     copy->setTag(getTag());
     copy->position_ = position_;
     copy->start_ = start_;

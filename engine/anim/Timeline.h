@@ -92,8 +92,9 @@ private:
         RefPtr<SpriteFrame> frameBefore;
     };
 
+    // bind = false leaves the tracks unbound, for a copy that takes them over as they are.
     Timeline(std::shared_ptr<const AnimationData> data, std::vector<RefPtr<Node>> nodes,
-             std::string fileName);
+             std::string fileName, bool bind = true);
     void bindTracks();
     void setRange(int startFrame, int endFrame);
     void startAt(double frame, bool loop);

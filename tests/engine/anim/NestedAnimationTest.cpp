@@ -214,3 +214,27 @@ node cat
     EXPECT_EQ(third.root->getChildByTag<eng::Sprite>(1)->getSpriteFrame(), plain);
     EXPECT_EQ(eng::MissingAssets::count(), 0u);
 }
+
+// A cat's skin is chosen by the override only while it loads; a copy of its timeline made
+// later must keep that skin's frames and not look them up again.
+TEST_F(AnimTest, ACopiedTimelineKeepsTheFramesItsFileWasLoadedWith) {
+    addFrame("4p/body.png");
+    eng::SpriteFrame* blink = addFrame("4p/blink.png");
+    writeFile("cat.csb", R"(
+node cat
+  sprite body
+    tag 1
+    frame roles/1p/body.png
+    at 10 frame roles/1p/blink.png
+)");
+    eng::AnimationLoader::setFrameFolderOverride("4p");
+    eng::LoadedAnimation cat = show("cat.csb");
+    eng::AnimationLoader::setFrameFolderOverride("");
+
+    eng::Timeline* copy = cat.timeline->clone();
+    cat.root->runAction(copy);
+    copy->playAll(false);
+    step(10);
+    EXPECT_EQ(cat.root->getChildByTag<eng::Sprite>(1)->getSpriteFrame(), blink);
+    EXPECT_EQ(eng::MissingAssets::count(), 0u);
+}
