@@ -62,7 +62,9 @@ protected:
 
 private:
     TransitionFade() = default;
-    LayerColor* cover_ = nullptr;  // child
+    // Our child, and held as well: code that empties the running scene during the fade
+    // (the fade is the running scene then) must not leave us pointing at nothing.
+    RefPtr<LayerColor> cover_;
     bool secondHalf_ = false;
 };
 

@@ -95,6 +95,20 @@ TEST_F(TransitionTest, FadeOfZeroLengthSwitchesOnTheFirstFrame) {
     EXPECT_EQ(TransitionFade::create(1, nullptr), nullptr);
 }
 
+// Mid-fade the fade is the running scene; code that empties "the running scene" then must
+// not break it.
+TEST_F(TransitionTest, EmptyingTheRunningSceneMidFadeStillHandsOver) {
+    runProbe(a);
+    ProbeScene* incoming = ProbeScene::create(b);
+    director().replaceScene(TransitionFade::create(0.5f, incoming));
+    step(10);
+    director().getRunningScene()->removeAllChildren();
+    step(20);
+    EXPECT_EQ(director().getRunningScene(), incoming);
+    EXPECT_EQ(a.destroyed, 1);
+    EXPECT_TRUE(inputEnabled());
+}
+
 TEST_F(TransitionTest, PlainReplaceMidwayEndsBothScenesOfTheFade) {
     runProbe(a);
     director().replaceScene(TransitionFade::create(0.5f, ProbeScene::create(b)));
