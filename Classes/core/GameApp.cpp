@@ -76,6 +76,8 @@ void GameApp::applicationDidEnterBackground() {
     eng::AudioEngine::getInstance().pauseAllEffects();
     musicVolume_ = Utility::getBMGVolume();
     effectsVolume_ = Utility::getSFXVolume();
+    // A phone may end an app in the background without a word: what was set must be on disk.
+    eng::Settings::getInstance().flush();
 }
 
 void GameApp::applicationWillEnterForeground() {

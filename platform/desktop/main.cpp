@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/store/FileUtils.h"
+#include "engine/store/Settings.h"
 #include "persistence/Utility.h"
 
 namespace {
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
                                     [&game] { game.applicationWillEnterForeground(); });
         game.applicationDidFinishLaunching();
         status = window.run();
+        eng::Settings::getInstance().flush();
         // Nodes go while the renderer can still free their textures.
         Global::destroyInstance();
         eng::Director::destroy();

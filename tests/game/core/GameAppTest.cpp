@@ -141,6 +141,16 @@ TEST_F(GameAppTest, BackgroundPausesEffectsAndTheVolumesThatHeldWinOnReturn) {
     EXPECT_FLOAT_EQ(Utility::getSFXVolume(), 0.5f);
 }
 
+TEST_F(GameAppTest, GoingToTheBackgroundWritesTheSettings) {
+    GameApp app;
+    app.applicationDidFinishLaunching();
+    eng::Settings& settings = eng::Settings::getInstance();
+    settings.setInt("UD_IntersCount_InGame", 5);
+    app.applicationDidEnterBackground();
+    settings.reload();  // as the next start would read them
+    EXPECT_EQ(settings.getInt("UD_IntersCount_InGame", 2), 5);
+}
+
 TEST_F(GameAppTest, CurlingsSceneCarriesAPhysicsWorld) {
     EXPECT_EQ(BaseScene::create()->getPhysicsWorld(), nullptr);
     BaseScene* scene = BaseScene::createWithPhysics();
