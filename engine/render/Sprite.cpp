@@ -69,7 +69,13 @@ void Sprite::setTexture(Texture* texture) {
 }
 
 void Sprite::setTextureRect(const Rect& rect) {
-    if (Texture* texture = getTexture()) setSpriteFrame(SpriteFrame::create(texture, rect));
+    Texture* texture = getTexture();
+    if (!texture) return;
+    // Pixels of the same picture keep the density it was drawn at.
+    const float density = frame_->getPixelsPerUnit();
+    setSpriteFrame(SpriteFrame::create(texture, rect, false, {},
+                                       {rect.size.width / density, rect.size.height / density},
+                                       density));
 }
 
 const Rect& Sprite::getTextureRect() const {
@@ -99,15 +105,16 @@ void Sprite::updateLocalQuad() {
     if (!frame_) return;
     const Rect& rect = frame_->getRect();
     Size original = frame_->getOriginalSize();
+    Size trimmed = frame_->getTrimmedSize();  // in design units, whatever the density
     Size content = getContentSize();
     // The trimmed part inside the original box, then stretched if the content size was
     // changed from the original.
     float sx = original.width > 0 ? content.width / original.width : 1;
     float sy = original.height > 0 ? content.height / original.height : 1;
-    float x0 = ((original.width - rect.size.width) / 2 + frame_->getOffset().x) * sx;
-    float y0 = ((original.height - rect.size.height) / 2 + frame_->getOffset().y) * sy;
-    float x1 = x0 + rect.size.width * sx;
-    float y1 = y0 + rect.size.height * sy;
+    float x0 = ((original.width - trimmed.width) / 2 + frame_->getOffset().x) * sx;
+    float y0 = ((original.height - trimmed.height) / 2 + frame_->getOffset().y) * sy;
+    float x1 = x0 + trimmed.width * sx;
+    float y1 = y0 + trimmed.height * sy;
     if (flipX_) {
         x0 = content.width - x0;
         x1 = content.width - x1;

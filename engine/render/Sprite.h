@@ -9,8 +9,9 @@
 namespace eng {
 
 // A picture on screen: a sprite frame or a whole picture file, tinted by the node's
-// displayed colour and opacity. Its content size is the frame's original size and its
-// anchor the centre. A sprite whose frame is missing draws nothing.
+// displayed colour and opacity. Its content size is the frame's original size (in design
+// units, also for a frame drawn at more pixels per unit, whose finer pixels fill the same
+// box) and its anchor the centre. A sprite whose frame is missing draws nothing.
 class Sprite : public Node {
 public:
     static Sprite* create();
@@ -29,7 +30,8 @@ public:
     SpriteFrame* getSpriteFrame() const { return frame_.get(); }
     Texture* getTexture() const { return frame_ ? frame_->getTexture() : nullptr; }
     void setTexture(Texture* texture);
-    // A part of the current texture (pixels, y down); the content size follows.
+    // A part of the current texture (pixels, y down); the content size follows, at the
+    // current frame's pixels per unit.
     void setTextureRect(const Rect& rect);
     const Rect& getTextureRect() const;
 

@@ -7,13 +7,15 @@ SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect) {
 }
 
 SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect, bool rotated,
-                                 const Vec2& offset, const Size& originalSize) {
+                                 const Vec2& offset, const Size& originalSize,
+                                 float pixelsPerUnit) {
     auto* frame = new SpriteFrame();
     frame->texture_ = texture;
     frame->rect_ = rect;
     frame->rotated_ = rotated;
     frame->offset_ = offset;
     frame->originalSize_ = originalSize;
+    frame->pixelsPerUnit_ = pixelsPerUnit > 0 ? pixelsPerUnit : 1;
     return autoreleased(frame);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/render/SpriteFrameCache.h"
 
+#include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include "engine/base/Log.h"
@@ -34,6 +36,16 @@ std::string pictureNamed(const std::string& text) {
         if (words >> keyword >> name && keyword == "picture") return name;
     }
     return {};
+}
+
+// The pixels per design unit written after a frame's original size; 0 for anything but a
+// positive number.
+float densityOf(const std::string& word) {
+    float value = 0;
+    const char* end = word.data() + word.size();
+    auto [stop, fault] = std::from_chars(word.data(), end, value);
+    if (fault != std::errc() || stop != end || !std::isfinite(value) || value <= 0) return 0;
+    return value;
 }
 
 }  // namespace
@@ -93,14 +105,22 @@ size_t SpriteFrameCache::addSpriteFramesWithText(const std::string& text, Textur
         int rotated = 0;
         Vec2 offset;
         Size original{w, h};
+        float density = 1;
         if (words >> rotated) {
             if (!(words >> offset.x >> offset.y >> original.width >> original.height)) {
                 offset = {};
                 original = {w, h};
+            } else if (std::string rest; words >> rest && rest[0] != '#') {
+                density = densityOf(rest);
+                if (density <= 0) {
+                    log("sheet %s line %d: %s is not a pixel density, taken as 1",
+                        sheetName.c_str(), lineNumber, rest.c_str());
+                    density = 1;
+                }
             }
         }
         SpriteFrame* frame =
-            SpriteFrame::create(texture, {x, y, w, h}, rotated != 0, offset, original);
+            SpriteFrame::create(texture, {x, y, w, h}, rotated != 0, offset, original, density);
         frames_[name] = {frame, sheetName};
         names.push_back(name);
         ++added;

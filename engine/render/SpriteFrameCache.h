@@ -17,13 +17,19 @@ namespace eng {
 //   picture sprite.pv.png
 //   frame ingame_btn_play.png 10 12 200 96
 //   frame cat_head.png 220 12 80 90 1 -2 3 96 100
+//   frame end_poster_en.png 300 12 328 452 0 0 0 170 232 2
 //
 // `picture` names the PNG, relative to the sheet's folder (without it: the sheet's name
 // with ".plist" replaced by ".png"). A frame line gives name, x, y, width, height in the
-// picture's pixels (y down, the frame's size as shown) and optionally: rotated (0 or 1, a
-// quarter turn clockwise in the picture), offset x and y, original width and height (see
-// SpriteFrame). Frame names have no spaces. A later frame of the same name replaces an
-// earlier one.
+// picture's pixels (y down) and optionally: rotated (0 or 1, a quarter turn clockwise in
+// the picture), offset x and y, original width and height, and after those the pixels per
+// design unit the frame was drawn at (see SpriteFrame). Offset and original size are in
+// design units. Without a density the frame has 1 pixel per unit, and without an original
+// size it is its rect as shown. A frame at 2 pixels per unit covers twice its size in the
+// picture in each direction: "end_poster_en.png" above shows as 170 x 232 (its clear
+// border trimmed to 164 x 226) from 328 x 452 pixels. A density that is not a positive
+// number is reported and taken as 1. Frame names have no spaces. A later frame of the same
+// name replaces an earlier one.
 class SpriteFrameCache {
 public:
     static SpriteFrameCache& getInstance();
