@@ -37,6 +37,13 @@ bool samePixels(const Picture& a, const Picture& b) {
     return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
 }
 
+// The box grown outwards to the nearest multiples of k.
+Box toWholeUnits(const Box& box, int k) {
+    const int left = box.x / k * k, top = box.y / k * k;
+    const int right = (box.right() + k - 1) / k * k, bottom = (box.bottom() + k - 1) / k * k;
+    return {left, top, right - left, bottom - top};
+}
+
 std::string formatNumber(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
@@ -91,7 +98,14 @@ std::optional<Atlas> buildAtlas(const std::vector<SourceFrame>& frames, const At
             error = "frame " + frame->name + " has no pixels";
             return std::nullopt;
         }
-        const Box trim = options.trim ? opaqueBounds(frame->picture)
+        const int k = frame->density;
+        if (k < 1 || frame->picture.width % k != 0 || frame->picture.height % k != 0) {
+            error = "frame " + frame->name + " is " + std::to_string(frame->picture.width) + " x " +
+                    std::to_string(frame->picture.height) + " pixels, not whole units at " +
+                    std::to_string(k) + " pixels per unit";
+            return std::nullopt;
+        }
+        const Box trim = options.trim ? toWholeUnits(opaqueBounds(frame->picture), k)
                                       : Box{0, 0, frame->picture.width, frame->picture.height};
         Picture piece = cutOut(frame->picture, trim);
         const uint64_t hash = hashOf(piece);
@@ -135,6 +149,7 @@ std::optional<Atlas> buildAtlas(const std::vector<SourceFrame>& frames, const At
         frame.trimTop = trim.y;
         frame.originalWidth = sorted[i]->picture.width;
         frame.originalHeight = sorted[i]->picture.height;
+        frame.density = sorted[i]->density;
         atlas.frames.push_back(frame);
     }
     return atlas;
@@ -148,14 +163,20 @@ std::string sheetText(const Atlas& atlas, const std::string& pictureName) {
                        " frames in " + std::to_string(places.size()) + " places.\n";
     text += "picture " + pictureName + "\n";
     for (const AtlasFrame& frame : atlas.frames) {
-        // The offset runs from the original's centre to the trimmed part's centre, y up.
-        const double offsetX = frame.trimLeft - (frame.originalWidth - frame.rect.width) / 2.0;
-        const double offsetY = (frame.originalHeight - frame.rect.height) / 2.0 - frame.trimTop;
+        // The offset runs from the original's centre to the trimmed part's centre, y up; it
+        // and the original size are in design units.
+        const int k = frame.density;
+        const double offsetX =
+            (frame.trimLeft - (frame.originalWidth - frame.rect.width) / 2.0) / k;
+        const double offsetY =
+            ((frame.originalHeight - frame.rect.height) / 2.0 - frame.trimTop) / k;
         text += "frame " + frame.name + " " + std::to_string(frame.rect.x) + " " +
                 std::to_string(frame.rect.y) + " " + std::to_string(frame.rect.width) + " " +
                 std::to_string(frame.rect.height) + " 0 " + formatNumber(offsetX) + " " +
-                formatNumber(offsetY) + " " + std::to_string(frame.originalWidth) + " " +
-                std::to_string(frame.originalHeight) + "\n";
+                formatNumber(offsetY) + " " + std::to_string(frame.originalWidth / k) + " " +
+                std::to_string(frame.originalHeight / k);
+        if (k != 1) text += " " + std::to_string(k);
+        text += "\n";
     }
     return text;
 }

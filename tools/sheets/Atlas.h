@@ -9,9 +9,12 @@
 
 namespace sheets {
 
+// A frame's picture as rasterised: `density` pixels per design unit (a frame the game shows
+// enlarged is drawn with more), so its size in design units is the picture's over that.
 struct SourceFrame {
     std::string name;
     Picture picture;
+    int density = 1;
 };
 
 struct AtlasOptions {
@@ -21,12 +24,13 @@ struct AtlasOptions {
 };
 
 // One frame of the sheet: where its (trimmed) pixels lie in the sheet picture and where they
-// sat in the original picture.
+// sat in the original picture (all in pixels; `density` pixels make one design unit).
 struct AtlasFrame {
     std::string name;
     Box rect;
     int trimLeft = 0, trimTop = 0;
     int originalWidth = 0, originalHeight = 0;
+    int density = 1;
 };
 
 struct Atlas {
@@ -42,11 +46,15 @@ Picture cutOut(const Picture& source, const Box& box);
 Box opaqueBounds(const Picture& picture);
 
 // Trims, merges frames whose trimmed pixels are equal into one place, packs and draws the
-// sheet picture. Fails when two frames share a name or the frames do not fit.
+// sheet picture. A frame drawn at k pixels per unit is trimmed to whole units (multiples of
+// k pixels), so that its offset and sizes stay as round in design units as any other
+// frame's. Fails when two frames share a name, when a frame's picture is not a whole
+// number of design units or the frames do not fit.
 std::optional<Atlas> buildAtlas(const std::vector<SourceFrame>& frames, const AtlasOptions& options,
                                 std::string& error);
 
-// The frame list the engine's sprite-frame cache reads.
+// The frame list the engine's sprite-frame cache reads: rects in pixels, offsets and
+// original sizes in design units, and the density after them where it is not 1.
 std::string sheetText(const Atlas& atlas, const std::string& pictureName);
 
 }  // namespace sheets

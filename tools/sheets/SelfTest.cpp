@@ -118,6 +118,22 @@ void checkTrimAndOffsets() {
            "frame line with trim offsets: " + text);
 }
 
+// A frame drawn at 2 pixels per unit: trimmed to whole units, its rect in pixels, its
+// offset and size in units, the density at the end of its line.
+void checkDensity() {
+    std::string error;
+    SourceFrame fine{"d.png", square(12, 3, 1, 4, 4, 7), 2};
+    auto atlas = buildAtlas({fine}, {}, error);
+    expect(atlas.has_value(), "a frame at density 2 packs: " + error);
+    if (!atlas) return;
+    // Opaque from (3, 1) to (7, 5): whole units take (2, 0) to (8, 6), 3 x 3 units of 6 x 6.
+    const std::string text = sheetText(*atlas, "s.png");
+    expect(text.find("frame d.png 2 2 6 6 0 -0.5 1.5 6 6 2\n") != std::string::npos,
+           "frame line of a denser frame: " + text);
+    fine.picture = square(11, 3, 1, 4, 4, 7);
+    expect(!buildAtlas({fine}, {}, error), "a picture of half a unit at density 2 is refused");
+}
+
 void checkSharingAndExtrusion() {
     std::string error;
     AtlasOptions options;
@@ -268,6 +284,7 @@ void checkSheetPictures() {
 int runSelfTest() {
     checkPacking();
     checkTrimAndOffsets();
+    checkDensity();
     checkSharingAndExtrusion();
     checkPalette();
     checkRepeatablePng();

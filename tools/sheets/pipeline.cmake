@@ -1,5 +1,6 @@
 # Pictures: SVG sources under assets/pictures are rasterised with rsvg-convert (one pixel per
-# design unit) and packed by paw_sheets into the sheets and pictures the game names.
+# design unit, or more for the frames a density.txt names) and packed by paw_sheets into the
+# sheets and pictures the game names.
 # Layout and conventions: assets/pictures/README.md.
 set(PAW_SHEETS_TOOL_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(PAW_PICTURES_DIR ${CMAKE_SOURCE_DIR}/assets/pictures)
@@ -29,6 +30,58 @@ add_executable(paw_sheets
 target_link_libraries(paw_sheets PRIVATE PNG::PNG PkgConfig::PAW_SHEETS_CRYPTO paw_warnings)
 
 set(PAW_PICTURE_OUTPUTS "")
+
+# A folder's density.txt names the frames drawn at more than one pixel per design unit, for
+# the pictures the game shows enlarged (assets/pictures/README.md, "Finer frames"). Sets
+# <prefix><frame> to each listed frame's pixels per unit and <prefix>LISTED to the names.
+function(paw_read_densities file prefix)
+    set(listed "")
+    if(EXISTS ${file})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+        file(STRINGS ${file} lines)
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE "#.*" "" line "${line}")
+            string(STRIP "${line}" line)
+            if(line STREQUAL "")
+                continue()
+            endif()
+            if(NOT line MATCHES "^([^ \t]+)[ \t]+([1-8])$")
+                message(FATAL_ERROR "${file}: \"${line}\" is not a frame name and a whole "
+                                    "number of pixels per unit from 1 to 8")
+            endif()
+            set(${prefix}${CMAKE_MATCH_1} ${CMAKE_MATCH_2} PARENT_SCOPE)
+            list(APPEND listed ${CMAKE_MATCH_1})
+        endforeach()
+    endif()
+    set(${prefix}LISTED ${listed} PARENT_SCOPE)
+endfunction()
+
+# Every frame that a density file names must be one of the frames drawn beside it.
+function(paw_check_densities file listed frames)
+    foreach(frame IN LISTS listed)
+        if(NOT frame IN_LIST frames)
+            message(FATAL_ERROR "${file}: ${frame} is not a frame of this folder")
+        endif()
+    endforeach()
+endfunction()
+
+# Rasterises one frame's SVG at its pixels per unit to <work_base>.png, or to
+# <work_base>@<k>x.png when denser (so that changing the density makes a new file), and
+# sets <out> to that PNG and <out>_LINE to the frame's line in the packer's list.
+function(paw_rasterise_frame source work_base frame density out)
+    if(density GREATER 1)
+        set(png ${work_base}@${density}x.png)
+        add_custom_command(OUTPUT ${png} COMMAND ${PAW_RSVG} --zoom ${density} ${source} -o ${png}
+                           DEPENDS ${source} VERBATIM)
+        set(${out}_LINE "${frame} ${png} ${density}\n" PARENT_SCOPE)
+    else()
+        set(png ${work_base}.png)
+        add_custom_command(OUTPUT ${png} COMMAND ${PAW_RSVG} ${source} -o ${png}
+                           DEPENDS ${source} VERBATIM)
+        set(${out}_LINE "${frame} ${png}\n" PARENT_SCOPE)
+    endif()
+    set(${out} ${png} PARENT_SCOPE)
+endfunction()
 
 # --- Role skins -> roles/roles.pv.plist ------------------------------------------------------
 # Per skin, paw_sheets lays every part out in one SVG with the skin's palette, so that one
@@ -66,19 +119,27 @@ add_custom_command(OUTPUT ${PAW_ROLE_SHEET} ${PAW_RESOURCES_DIR}/roles/roles.pv.
 list(APPEND PAW_PICTURE_OUTPUTS ${PAW_ROLE_SHEET} ${PAW_RESOURCES_DIR}/roles/roles.pv.pawx)
 
 # --- The in-game set -> ingame/sprite.pv.plist ------------------------------------------------
-# One SVG per frame: ingame/<name>.svg becomes the frame "<name>.png".
+# One SVG per frame: ingame/<name>.svg becomes the frame "<name>.png"; ingame/density.txt
+# names the finer ones.
 file(GLOB PAW_INGAME_PICTURES CONFIGURE_DEPENDS ${PAW_PICTURES_DIR}/ingame/*.svg)
 file(MAKE_DIRECTORY ${PAW_PICTURES_WORK}/ingame ${PAW_RESOURCES_DIR}/ingame)
+set(PAW_INGAME_DENSITIES ${PAW_PICTURES_DIR}/ingame/density.txt)
+paw_read_densities(${PAW_INGAME_DENSITIES} PAW_INGAME_DENSITY_)
 set(PAW_INGAME_LIST "")
 set(PAW_INGAME_PNGS "")
+set(PAW_INGAME_FRAMES "")
 foreach(source IN LISTS PAW_INGAME_PICTURES)
     get_filename_component(name ${source} NAME_WE)
-    set(png ${PAW_PICTURES_WORK}/ingame/${name}.png)
-    add_custom_command(OUTPUT ${png} COMMAND ${PAW_RSVG} ${source} -o ${png}
-                       DEPENDS ${source} VERBATIM)
-    string(APPEND PAW_INGAME_LIST "${name}.png ${png}\n")
+    set(density 1)
+    if(DEFINED PAW_INGAME_DENSITY_${name}.png)
+        set(density ${PAW_INGAME_DENSITY_${name}.png})
+    endif()
+    paw_rasterise_frame(${source} ${PAW_PICTURES_WORK}/ingame/${name} ${name}.png ${density} png)
+    string(APPEND PAW_INGAME_LIST "${png_LINE}")
     list(APPEND PAW_INGAME_PNGS ${png})
+    list(APPEND PAW_INGAME_FRAMES ${name}.png)
 endforeach()
+paw_check_densities(${PAW_INGAME_DENSITIES} "${PAW_INGAME_DENSITY_LISTED}" "${PAW_INGAME_FRAMES}")
 file(CONFIGURE OUTPUT ${PAW_PICTURES_WORK}/ingame_frames.txt CONTENT "${PAW_INGAME_LIST}" @ONLY)
 set(PAW_INGAME_SHEET ${PAW_RESOURCES_DIR}/ingame/sprite.pv.plist)
 add_custom_command(OUTPUT ${PAW_INGAME_SHEET} ${PAW_RESOURCES_DIR}/ingame/sprite.pv.pawx
@@ -121,19 +182,29 @@ foreach(folder IN LISTS PAW_SHEET_FOLDERS)
 endforeach()
 foreach(sheet IN LISTS PAW_SHEET_ROOTS)
     file(GLOB_RECURSE pictures CONFIGURE_DEPENDS ${PAW_SHEETS_SOURCE}/${sheet}/*.svg)
+    # The sheet folder's density.txt names its finer frames.
+    set(densities ${PAW_SHEETS_SOURCE}/${sheet}/density.txt)
+    paw_read_densities(${densities} PAW_SHEET_DENSITY_${sheet}/)
     set(frame_list "")
     set(frame_pngs "")
+    set(frame_names "")
     foreach(source IN LISTS pictures)
         file(RELATIVE_PATH frame ${PAW_SHEETS_SOURCE}/${sheet} ${source})
-        string(REGEX REPLACE "\\.svg$" ".png" frame ${frame})
-        set(png ${PAW_SHEETS_WORK}/${sheet}/${frame})
-        get_filename_component(png_folder ${png} DIRECTORY)
+        string(REGEX REPLACE "\\.svg$" "" frame ${frame})
+        set(work_base ${PAW_SHEETS_WORK}/${sheet}/${frame})
+        string(APPEND frame ".png")
+        get_filename_component(png_folder ${work_base} DIRECTORY)
         file(MAKE_DIRECTORY ${png_folder})
-        add_custom_command(OUTPUT ${png} COMMAND ${PAW_RSVG} ${source} -o ${png}
-                           DEPENDS ${source} VERBATIM)
-        string(APPEND frame_list "${frame} ${png}\n")
+        set(density 1)
+        if(DEFINED PAW_SHEET_DENSITY_${sheet}/${frame})
+            set(density ${PAW_SHEET_DENSITY_${sheet}/${frame}})
+        endif()
+        paw_rasterise_frame(${source} ${work_base} ${frame} ${density} png)
+        string(APPEND frame_list "${png_LINE}")
         list(APPEND frame_pngs ${png})
+        list(APPEND frame_names ${frame})
     endforeach()
+    paw_check_densities(${densities} "${PAW_SHEET_DENSITY_${sheet}/LISTED}" "${frame_names}")
     string(REPLACE "/" "_" list_name ${sheet})
     set(list_file ${PAW_SHEETS_WORK}/${list_name}_frames.txt)
     file(CONFIGURE OUTPUT ${list_file} CONTENT "${frame_list}" @ONLY)

@@ -7,7 +7,8 @@
 //   paw_sheets pack --sheet <out.plist> [--list <frames.txt>] [--from <prefix> <png> <layout>]...
 //                   [--padding N] [--max N] [--key-file <key.txt>]
 //       packs frames into out.plist and the picture beside it (out.png): PNGs named in a
-//       list ("frame-name path" per line), and the parts of skin pictures, named
+//       list ("frame-name path [density]" per line; a picture drawn at 2 or more pixels
+//       per design unit says how many), and the parts of skin pictures, named
 //       prefix + part + ".png". With a key file (32 hex digits) the picture is sealed
 //       under that key instead and named out.pawx
 //   paw_sheets preview --parts <parts.txt> --poses <poses.txt> --work <dir> --out <file.svg>
@@ -182,9 +183,19 @@ bool addListedFrames(const std::string& listPath, std::vector<sheets::SourceFram
             error = listPath + ": no picture for frame " + name;
             return false;
         }
+        int density = 1;
+        if (std::string word; words >> word && word[0] != '#') {
+            if (word.size() > 2 || word.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(word) < 1) {
+                error = listPath + ": " + word + " is not a whole number of pixels per unit (" +
+                        name + ")";
+                return false;
+            }
+            density = std::stoi(word);
+        }
         auto picture = sheets::readPng(path, error);
         if (!picture) return false;
-        frames.push_back({name, std::move(*picture)});
+        frames.push_back({name, std::move(*picture), density});
     }
     return true;
 }

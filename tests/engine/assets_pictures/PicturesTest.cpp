@@ -132,6 +132,42 @@ TEST_F(BuiltPictures, InGameSheetHasThePauseDialogButtonsAtTheirSizes) {
     EXPECT_EQ(eng::MissingAssets::count(), 0u);
 }
 
+// Pictures the game shows enlarged are drawn with more pixels, and keep their size as shown.
+TEST_F(BuiltPictures, EnlargedFramesAreDrawnFinerAtTheirSizeAsShown) {
+    struct Case {
+        const char* sheet;
+        const char* frame;
+        float density;
+        eng::Size size;
+    };
+    const Case cases[] = {
+        {"ingame/sprite.pv.plist", "ingame_btn_mainmenu.png", 3, {64, 66}},
+        {"ingame/sprite.pv.plist", "ingame_btn_play.png", 2, {116, 120}},
+        {"ingame/sprite.pv.plist", "ingame_btn_pause.png", 1, {116, 120}},
+        {"end/sprite.pv.plist", "end_poster_en.png", 2, {170, 232}},
+        {"end/sprite.pv.plist", "end_poster_cn.png", 2, {170, 232}},
+        {"end/sprite.pv.plist", "end_rub_3.png", 2, {90, 86}},
+        {"hockey/sprite.pv.plist", "hockey_ufo_blue.png", 2, {130, 130}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        ASSERT_TRUE(frames().addSpriteFramesWithFile(c.sheet));
+        const eng::SpriteFrame* frame = frames().getSpriteFrameByName(c.frame);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->getPixelsPerUnit(), c.density);
+        EXPECT_EQ(frame->getOriginalSize(), c.size);
+        const eng::Rect& rect = frame->getRect();
+        // Trimmed of its clear border, but more than the pixels of a plain frame would be.
+        EXPECT_LE(rect.size.width, c.size.width * c.density);
+        EXPECT_GT(rect.size.width, c.size.width * (c.density - 0.5f));
+        EXPECT_LE(rect.origin.x + rect.size.width, frame->getTexture()->getPixelsWide());
+        EXPECT_LE(rect.origin.y + rect.size.height, frame->getTexture()->getPixelsHigh());
+    }
+    for (const char* sheet : {"end/sprite.pv.plist", "hockey/sprite.pv.plist"})
+        frames().removeSpriteFramesFromFile(sheet);
+    EXPECT_EQ(eng::MissingAssets::count(), 0u);
+}
+
 TEST_F(BuiltPictures, SplashFillsATallWindowAndTheStarIsSmallAndWhite) {
     auto splash = eng::readPng(resources_ + "/Default.png");
     ASSERT_TRUE(splash.has_value());
