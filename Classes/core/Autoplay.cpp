@@ -84,7 +84,10 @@ void step(float dt) {
         const std::string game = Global::chooseGameNameByGameMacro(global->curGameMacro);
         if (BaseGame* layer = layerOf<BaseGame>(scene)) {
             attachBots(layer);
-            eng::log("autoplay: %s, computer level %d", game.c_str(), global->aiLevel);
+            if (global->aiLevel >= 0)
+                eng::log("autoplay: %s, computer level %d", game.c_str(), global->aiLevel);
+            else
+                eng::log("autoplay: %s, two players", game.c_str());
         } else if (layerOf<EndLayer>(scene)) {
             // What a run with --frames has to show for itself.
             eng::log("autoplay: %s over, top %d bottom %d", game.c_str(), global->topScore,
