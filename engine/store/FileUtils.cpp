@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -41,7 +42,8 @@ void FileUtils::setResourceRoot(const std::string& dir) {
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& entries) {
     searchPaths_.clear();
-    for (const std::string& e : entries) searchPaths_.push_back(withSlash(e));
+    for (const std::string& e : entries)
+        searchPaths_.push_back(withSlash(e));
 }
 
 void FileUtils::addSearchPath(const std::string& entry, bool front) {
@@ -140,8 +142,17 @@ bool FileUtils::writeFileAtomic(const std::string& path, const std::string& data
     if (!ok) {
         log("cannot write %s: %s", path.c_str(), std::strerror(errno));
         ::unlink(temp.c_str());
+        return false;
     }
-    return ok;
+    // The new name lives in the folder: without this a power cut right after the rename could
+    // bring back the old file, or none.
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 }  // namespace eng
