@@ -62,6 +62,13 @@ TEST_P(AutoplayMatch, BotsPlayFromTheStartScreenToTheEndScreen) {
         EXPECT_EQ(ValueSystem::GetInstance()->progressData[cup] != 0, bottom > top)
             << "the cup is won exactly when player 1 beats the computer";
     }
+
+    // The whole way, the end screen's own opening included, finds every file it asks for.
+    stepSeconds(4);
+    std::string missing;
+    for (const std::string& entry : eng::MissingAssets::entries())
+        missing += entry + "; ";
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
 }
 
 INSTANTIATE_TEST_SUITE_P(
