@@ -4,10 +4,10 @@
 #include <set>
 #include <sstream>
 
-#include "ProcessSupport.h"
 #include "RenderFixture.h"
 #include "engine/render/Image.h"
 #include "support/Harness.h"
+#include "support/ProcessSupport.h"
 
 using test::ChildProcess;
 using test::colorNear;

@@ -2,31 +2,18 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "engine/render/Image.h"
 #include "support/Harness.h"
-
-namespace {
-
-// The game executable of this build: tests live in <build>/tests/, the game in <build>/.
-std::string gameExecutable() {
-    std::error_code error;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    auto game = self.parent_path().parent_path() / "pawtumble";
-    return std::filesystem::exists(game) ? game.string() : std::string();
-}
-
-}  // namespace
+#include "support/ProcessSupport.h"
 
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        game_ = gameExecutable();
+        game_ = test::gameExecutable();
         if (game_.empty()) GTEST_SKIP() << "the pawtumble executable is not built";
     }
     // Runs the game with SDL's off-screen driver; returns the exit code, the output in `log`.
