@@ -19,7 +19,6 @@
 #include "engine/render/GL.h"
 #include "engine/render/OffscreenCanvas.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/FileUtils.h"
@@ -127,8 +126,6 @@ Result measure(int macro, int frames) {
 
     autoplay::disable();
     director->setDrawHook(nullptr);
-    // The next game's sheet has the same name as this one's: without this it would not load.
-    eng::SpriteFrameCache::getInstance().removeAll();
     Global::destroyInstance();
     eng::Director::destroy();
     return result;
