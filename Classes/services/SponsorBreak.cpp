@@ -182,13 +182,10 @@ void SponsorBreak::update(float dt) {
 
 void SponsorBreak::onExit() {
     eng::LayerColor::onExit();
-    if (ended_) return;
     // Not end(): the parent is taking its children off the stage and must not have one
     // removed under it. Whoever waits still hears, so the music comes back.
-    ended_ = true;
-    Finished finished = std::move(finished_);
-    finished_ = nullptr;
-    if (finished) finished(false);
+    if (ended_) return;
+    if (Finished finished = takeFinished()) finished(false);
 }
 
 void SponsorBreak::showProgress() {
@@ -205,10 +202,16 @@ void SponsorBreak::showProgress() {
 
 void SponsorBreak::end(bool watched) {
     if (ended_) return;
-    ended_ = true;
     eng::RefPtr<SponsorBreak> keepAlive(this);
-    Finished finished = std::move(finished_);
-    finished_ = nullptr;
+    Finished finished = takeFinished();
     if (getParent()) removeFromParent();
     if (finished) finished(watched);
+}
+
+// Ends the break once: whoever waits hears of it a single time.
+SponsorBreak::Finished SponsorBreak::takeFinished() {
+    ended_ = true;
+    Finished finished = std::move(finished_);
+    finished_ = nullptr;
+    return finished;
 }

@@ -45,6 +45,7 @@ private:
     void listenToTouches();
     void showProgress();
     void end(bool watched);
+    Finished takeFinished();
 
     Finished finished_;
     float elapsed_ = 0;
