@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/render/GL.h"
@@ -60,6 +61,19 @@ void main() {
     gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
 }
 )";
+
+// Appends a piece's triangles, moved to start at base. A broken index would read past the
+// piece; such a triangle is dropped.
+void appendTriangles(std::vector<uint16_t>& out, size_t base, const uint16_t* indices,
+                     size_t indexCount, size_t vertexCount) {
+    for (size_t i = 0; i + 2 < indexCount; i += 3) {
+        if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount ||
+            indices[i + 2] >= vertexCount)
+            continue;
+        for (size_t k = 0; k < 3; ++k)
+            out.push_back(static_cast<uint16_t>(base + indices[i + k]));
+    }
+}
 
 // Solid colours need no texture fetch (the white texture gives 1 in every channel).
 const char* kSolidFragmentShader = R"(
@@ -339,14 +353,7 @@ void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, size_t ve
     vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
     for (size_t i = 0; batchOpaque_ && i < vertexCount; ++i)
         if (vertices[i].color.a != 255) batchOpaque_ = false;
-    for (size_t i = 0; i + 2 < indexCount; i += 3) {
-        // A broken index would read past this piece; such a triangle is dropped.
-        if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount ||
-            indices[i + 2] >= vertexCount)
-            continue;
-        for (size_t k = 0; k < 3; ++k)
-            indices_.push_back(static_cast<uint16_t>(base + indices[i + k]));
-    }
+    appendTriangles(indices_, base, indices, indexCount, vertexCount);
 }
 
 void Renderer::flush() {
@@ -526,13 +533,7 @@ void Renderer::recordStencil(Texture* texture, const Vertex* vertices, size_t ve
     StencilLayer::Piece& piece = layer.pending.back();
     size_t base = piece.vertices.size();
     piece.vertices.insert(piece.vertices.end(), vertices, vertices + vertexCount);
-    for (size_t i = 0; i + 2 < indexCount; i += 3) {
-        if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount ||
-            indices[i + 2] >= vertexCount)
-            continue;
-        for (size_t k = 0; k < 3; ++k)
-            piece.indices.push_back(static_cast<uint16_t>(base + indices[i + k]));
-    }
+    appendTriangles(piece.indices, base, indices, indexCount, vertexCount);
     growStencilBounds(vertices, vertexCount);
 }
 
