@@ -22,6 +22,8 @@
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/FileUtils.h"
+#include "games/hockey/HockeyGame.h"
+#include "games/mole/MoleGame.h"
 #include "match/BaseGame.h"
 #include "match/SideContainer.h"
 
@@ -93,7 +95,8 @@ Result measure(int macro, int frames) {
     director->runWithScene(eng::Scene::create());
     Global* global = Global::GetInstance();
     global->preLoadRes();
-    for (int i = 0; i < 600 && !global->loadingDone; ++i) director->step(kDt);
+    for (int i = 0; i < 600 && !global->loadingDone; ++i)
+        director->step(kDt);
 
     autoplay::enable();
     global->singleMode = false;
@@ -105,10 +108,12 @@ Result measure(int macro, int frames) {
     }
     if (!game) return result;
     // A little play first, so the board is busy.
-    for (int i = 0; i < 120; ++i) director->step(kDt);
+    for (int i = 0; i < 120; ++i)
+        director->step(kDt);
 
     const double updateStart = cpuSeconds();
-    for (int i = 0; i < frames; ++i) director->step(kDt);
+    for (int i = 0; i < frames; ++i)
+        director->step(kDt);
     result.updateOnlyMs = (cpuSeconds() - updateStart) * 1000 / frames;
 
     long drawCalls = 0;
@@ -140,7 +145,7 @@ int main(int argc, char** argv) {
     eng::FileUtils::instance().setWritableDir(tmp);
     std::printf("%d frames mid-match, %d x %d pixels, bots on both sides\n", frames, kScreenWide,
                 kScreenHigh);
-    for (int macro : {12, 4}) {
+    for (int macro : {MoleGame::kMacro, HockeyGame::kMacro}) {
         const Result r = measure(macro, frames);
         const std::string name = Global::chooseGameNameByGameMacro(macro);
         if (!r.ok) {

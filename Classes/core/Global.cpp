@@ -11,6 +11,7 @@
 #include "engine/director/Transition.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/store/FileUtils.h"
+#include "games/GameList.h"
 #include "persistence/Utility.h"
 #include "persistence/ValueSystem.h"
 
@@ -18,17 +19,6 @@ namespace {
 
 Global* g_instance = nullptr;
 
-struct GameEntry {
-    const char* name;
-    int storeId;
-};
-
-// By macro.
-constexpr GameEntry kGames[Global::kGameCount] = {
-    {"stick", 5},     {"baseball", 10}, {"race", 6},  {"rocket", 2},    {"hockey", 4},
-    {"marine", 7},    {"butterfly", 3}, {"wire", 9},  {"icecream", 11}, {"curling", 8},
-    {"platform", 12}, {"crazyhit", 13}, {"mole", 14},
-};
 constexpr int kUnknownGameStoreId = 2;
 
 constexpr float kReplayFadeIn = 0.12f;  // into the blank scene
@@ -39,10 +29,6 @@ constexpr int kDialogZOrderBase = 100;
 constexpr const char* kGotoEndLayerKey = "Global.gotoEndLayerSch";
 constexpr const char* kGameSheet = "sprite.pv.plist";
 constexpr const char* kGameInGameSheet = "ingame/sprite.pv.plist";
-
-bool isGameMacro(int macro) {
-    return macro >= 0 && macro < Global::kGameCount;
-}
 
 eng::Director& director() {
     return *eng::Director::getInstance();
@@ -77,14 +63,13 @@ Global::~Global() = default;
 // --- registry ----------------------------------------------------------------------------------
 
 std::string Global::chooseGameNameByGameMacro(int macro) {
-    if (isGameMacro(macro)) return kGames[macro].name;
+    if (const GameRecord* game = games::byMacro(macro)) return game->name;
     return macro == kRandomMacro ? "random" : "";
 }
 
 int Global::getGameMacroByName(const std::string& name) {
-    for (int macro = 0; macro < kGameCount; ++macro)
-        if (name == kGames[macro].name) return macro;
-    return -1;
+    const GameRecord* game = games::byName(name);
+    return game ? game->macro : -1;
 }
 
 std::string Global::getCurGameName() const {
@@ -96,7 +81,8 @@ std::string Global::getGameSpecFolder() const {
 }
 
 int Global::getGDIndexByGameMacro(int macro) {
-    return isGameMacro(macro) ? kGames[macro].storeId : kUnknownGameStoreId;
+    const GameRecord* game = games::byMacro(macro);
+    return game ? game->storeId : kUnknownGameStoreId;
 }
 
 eng::Scene* Global::genGameScene() const {

@@ -40,7 +40,7 @@ static_assert(sizeof(MatchRecord) == 8);
 class Global : public eng::Ref {
 public:
     // --- registry ---------------------------------------------------------------------------
-    static constexpr int kGameCount = 13;    // macros 0..12
+    static constexpr int kGameCount = 13;    // macros 0..12, the games of games/GameList
     static constexpr int kRandomMacro = 13;  // a carousel entry, not a game
     static constexpr const char* kDataFolder = "pawtumble";
 

@@ -8,8 +8,7 @@
 #include "core/PlaceholderScreen.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
-#include "games/hockey/HockeyGame.h"
-#include "games/mole/MoleGame.h"
+#include "games/GameList.h"
 #include "match/EndLayer.h"
 #include "match/StartLayer.h"
 
@@ -44,14 +43,9 @@ Builder builtInScreen(Screen screen) {
 }
 
 Builder builtInGame(int macro) {
-    switch (macro) {
-        case 4:
-            return &HockeyGame::scene;
-        case 12:
-            return &MoleGame::scene;
-        default:
-            return {};
-    }
+    const GameRecord* game = games::byMacro(macro);
+    if (!game || !game->isBuilt()) return {};
+    return game->scene;
 }
 
 DialogBuilder builtInDialog() {

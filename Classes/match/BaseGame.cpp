@@ -75,6 +75,44 @@ BaseGame::~BaseGame() {
 
 void BaseGame::update(float) {}
 
+// --- the steps every match shares --------------------------------------------------------------
+
+bool BaseGame::isTopHalf(const eng::Vec2& windowPoint) {
+    return windowPoint.y > director().getWinSize().height / 2;
+}
+
+void BaseGame::listenForTouches(TouchHandlers handlers) {
+    if (touches_) director().getEventDispatcher().removeEventListener(touches_.get());
+    touches_ = eng::TouchAllAtOnceListener::create();
+    touches_->onTouchesBegan = std::move(handlers.began);
+    touches_->onTouchesMoved = std::move(handlers.moved);
+    touches_->onTouchesCancelled = handlers.ended;
+    touches_->onTouchesEnded = std::move(handlers.ended);
+    director().getEventDispatcher().addEventListenerWithSceneGraphPriority(touches_, this);
+}
+
+void BaseGame::startOpenings() {
+    if (bottomSide_) bottomSide_->startAnim();
+    if (topSide_) topSide_->startAnim();
+}
+
+void BaseGame::zoomIn(const ZoomIn& zoom) {
+    setScale(zoom.from);
+    eng::ActionInterval* back = eng::EaseSineOut::create(eng::ScaleTo::create(zoom.seconds, 1));
+    if (zoom.wait > 0) {
+        runAction(eng::Sequence::create({eng::DelayTime::create(zoom.wait), back}));
+    } else {
+        runAction(back);
+    }
+}
+
+bool BaseGame::startPlayWhenReady() {
+    if (roundState != kWaiting || !bottomSide_ || !topSide_) return false;
+    if (!bottomSide_->isReady && !topSide_->isReady) return false;
+    roundState = kPlaying;
+    return true;
+}
+
 // --- pausing -----------------------------------------------------------------------------------
 
 void BaseGame::onKeyReleased(int keyCode) {
@@ -151,6 +189,11 @@ void BaseGame::addParallelBg(const std::string& picture, int speed, const eng::S
                              int count, const eng::Size& jitter, bool front) {
     bottomBg->addParallelBg(picture, speed, size, count, jitter, front);
     topBg->addParallelBg(picture, speed, size, count, jitter, front);
+}
+
+void BaseGame::addParallelBg(const SideContainer::ParallaxStrip& strip) {
+    bottomBg->addParallelBg(strip);
+    topBg->addParallelBg(strip);
 }
 
 // --- the end of a match ------------------------------------------------------------------------

@@ -176,11 +176,8 @@ void MoleContainer::showScorePopUp(eng::Node* slot, float top, bool positive) {
 }
 
 void MoleContainer::addScore(bool positive) {
-    Global* global = Global::GetInstance();
-    int16_t& score = isTop ? global->topScore : global->bottomScore;
-    const int16_t before = score;
-    score =
-        positive ? static_cast<int16_t>(score + 1) : static_cast<int16_t>(std::max(0, score - 2));
+    const int before = getScore();
+    const int score = changeScore(positive ? kHitPoints : -kOwnCatPenalty);
     scoreLabel->setString(std::to_string(score));
     if (score > before) {
         scoreLabel->stopAllActions();

@@ -25,6 +25,8 @@ public:
     static constexpr float kFigureHeight = 340;  // of an unscaled cat, from its feet
     static constexpr float kHitHalfWidth = 150;
     static constexpr float kOpeningDelay = 4;
+    static constexpr int kHitPoints = 1;      // for the opponent's cat
+    static constexpr int kOwnCatPenalty = 2;  // for one's own
     static constexpr const char* kDeadName = "die";
 
     static MoleContainer* create(bool isTop, MoleGame* game);

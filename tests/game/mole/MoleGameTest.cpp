@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kMoleMacro = 12;
+constexpr int kMoleMacro = MoleGame::kMacro;
 
 class MoleMatch : public MatchTest {
 protected:

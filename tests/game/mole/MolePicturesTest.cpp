@@ -20,7 +20,7 @@ protected:
 };
 
 TEST_F(MolePictures, MidMatchWithCatsUpOnBothSides) {
-    startMatch(12);
+    startMatch(MoleGame::kMacro);
     MoleGame* mole = gameAs<MoleGame>();
     ASSERT_NE(mole, nullptr);
     stepSeconds(0.5);
@@ -52,7 +52,7 @@ namespace {
 TEST_F(MolePictures, StartScreenTutorial) {
     screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(12, -1, false);
+    global().startGame(MoleGame::kMacro, -1, false);
     step();
     stepSeconds(4.5);
     // A loop lasts 2.5 s; one picture while the cat is out and one as the paw taps.
@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(MoleNarrowPictures, HolesStayOnTheScreen) {
-    startMatch(12);
+    startMatch(MoleGame::kMacro);
     MoleGame* mole = gameAs<MoleGame>();
     ASSERT_NE(mole, nullptr);
     ASSERT_TRUE(stepUntilBothReady());
