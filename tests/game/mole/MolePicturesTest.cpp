@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ScreenFactory.h"
+#include "engine/render/LabelAtlas.h"
 #include "game/support/MatchFixture.h"
 #include "games/mole/MoleBot.h"
 #include "games/mole/MoleContainer.h"
@@ -41,6 +42,23 @@ TEST_F(MolePictures, MidMatchWithCatsUpOnBothSides) {
     ASSERT_GT(picture.width, 0);
     EXPECT_EQ(mole->roundState, MoleGame::kPlaying);
     EXPECT_GT(topScore() + bottomScore(), 0);
+}
+
+// Before the first cat comes up, both players see the same island from their own end: the
+// picture is its own half turn, but for the smoothing of the edges. One side's score alone
+// is enough to tell the halves apart.
+TEST_F(MolePictures, EachPlayerSeesTheSameIslandFromTheirOwnEnd) {
+    startMatch(MoleGame::kMacro);
+    stepSeconds(3.6);  // zoomed in, the countdown not yet begun
+    ASSERT_EQ(gameAs<MoleGame>()->roundState, MoleGame::kWaiting);
+    // The pause buttons are the one thing drawn the same way up at both ends.
+    game()->getChildByTag(BaseGame::kPauseMenuTag)->setVisible(false);
+    const eng::Image opening = screenshot("mole_opening");
+    ASSERT_FALSE(opening.isEmpty());
+    EXPECT_LT(halfTurnMismatch(opening), 0.001);
+
+    sideAs<MoleContainer>(false)->scoreLabel->setString("18");
+    EXPECT_GT(halfTurnMismatch(screenshot("mole_opening_one_score")), 0.002);
 }
 
 }  // namespace
