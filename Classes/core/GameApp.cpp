@@ -11,6 +11,7 @@
 #include "engine/notify/NotificationCenter.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/Settings.h"
+#include "games/GameList.h"
 #include "persistence/Utility.h"
 
 GameApp::GameApp(LaunchOptions options) : options_(std::move(options)) {}
@@ -20,8 +21,9 @@ GameApp::SurfaceAttributes GameApp::getSurfaceAttributes() {
 }
 
 int GameApp::resolveGame(const std::string& name) {
+    // Among the games that are built: one that is not would stay on its start screen.
     if (name == Global::chooseGameNameByGameMacro(Global::kRandomMacro))
-        return Utility::randomInt(0, Global::kGameCount - 1);
+        return games::randomBuiltMacro();
     const int macro = Global::getGameMacroByName(name);
     if (macro >= 0) return macro;
     std::string known;

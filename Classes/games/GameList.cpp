@@ -1,8 +1,10 @@
 #include "games/GameList.h"
 
 #include <array>
+#include <vector>
 
 #include "core/Global.h"
+#include "persistence/Utility.h"
 
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
@@ -49,6 +51,14 @@ const GameRecord* byName(const std::string& name) {
     for (const GameRecord& record : list())
         if (name == record.name) return &record;
     return nullptr;
+}
+
+int randomBuiltMacro() {
+    std::vector<int> built;
+    for (const GameRecord& record : list())
+        if (record.isBuilt()) built.push_back(record.macro);
+    if (built.empty()) return -1;
+    return built[static_cast<size_t>(Utility::randomInt(0, static_cast<int>(built.size()) - 1))];
 }
 
 }  // namespace games

@@ -16,5 +16,7 @@ std::span<const GameRecord> all();
 const GameRecord* byMacro(int macro);
 // Null for a name that is no game ("random" is none).
 const GameRecord* byName(const std::string& name);
+// The macro of a game picked at random among those that are built; -1 when none is.
+int randomBuiltMacro();
 
 }  // namespace games

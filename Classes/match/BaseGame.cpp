@@ -1,5 +1,6 @@
 #include "match/BaseGame.h"
 
+#include <algorithm>
 #include <array>
 
 #include "Controls/LayerColorSwallowTouch.h"
@@ -81,13 +82,52 @@ bool BaseGame::isTopHalf(const eng::Vec2& windowPoint) {
     return windowPoint.y > director().getWinSize().height / 2;
 }
 
+bool BaseGame::isUnderDialog() {
+    if (director().isPaused() || Global::GetInstance()->openDialogs > 0) return true;
+    const eng::Scene* scene = director().getRunningScene();
+    return scene && scene->getChildByTag(kPauseDialogTag);
+}
+
 void BaseGame::listenForTouches(TouchHandlers handlers) {
     if (touches_) director().getEventDispatcher().removeEventListener(touches_.get());
     touches_ = eng::TouchAllAtOnceListener::create();
-    touches_->onTouchesBegan = std::move(handlers.began);
-    touches_->onTouchesMoved = std::move(handlers.moved);
-    touches_->onTouchesCancelled = handlers.ended;
-    touches_->onTouchesEnded = std::move(handlers.ended);
+    // The touches of a batch that the game may see; a touch begun under a dialog stays out for
+    // its whole life.
+    auto playable = [this](const std::vector<eng::Touch*>& touches, bool lifting) {
+        std::vector<eng::Touch*> kept;
+        for (eng::Touch* touch : touches) {
+            auto begun = std::find(touchesBegunUnderDialog_.begin(), touchesBegunUnderDialog_.end(),
+                                   touch->getId());
+            if (begun != touchesBegunUnderDialog_.end()) {
+                if (lifting) touchesBegunUnderDialog_.erase(begun);
+                continue;
+            }
+            kept.push_back(touch);
+        }
+        return kept;
+    };
+    touches_->onTouchesBegan =
+        [this, began = std::move(handlers.began)](const std::vector<eng::Touch*>& touches) {
+            if (isUnderDialog()) {
+                for (const eng::Touch* touch : touches)
+                    touchesBegunUnderDialog_.push_back(touch->getId());
+                return;
+            }
+            if (began) began(touches);
+        };
+    touches_->onTouchesMoved = [this, playable, moved = std::move(handlers.moved)](
+                                   const std::vector<eng::Touch*>& touches) {
+        if (isUnderDialog() || !moved) return;
+        const std::vector<eng::Touch*> kept = playable(touches, false);
+        if (!kept.empty()) moved(kept);
+    };
+    auto lifted = [playable,
+                   ended = std::move(handlers.ended)](const std::vector<eng::Touch*>& touches) {
+        const std::vector<eng::Touch*> kept = playable(touches, true);
+        if (ended && !kept.empty()) ended(kept);
+    };
+    touches_->onTouchesEnded = lifted;
+    touches_->onTouchesCancelled = lifted;
     director().getEventDispatcher().addEventListenerWithSceneGraphPriority(touches_, this);
 }
 

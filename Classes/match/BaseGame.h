@@ -69,6 +69,8 @@ public:
 
     // Above H / 2, a window point belongs to the top side.
     static bool isTopHalf(const eng::Vec2& windowPoint);
+    // The pause dialog or another dialog is over the match.
+    static bool isUnderDialog();
 
     // Does nothing; games override it and call it first.
     void update(float dt) override;
@@ -124,7 +126,10 @@ protected:
     Container* sideAt(const eng::Vec2& windowPoint) const {
         return static_cast<Container*>(isTopHalf(windowPoint) ? topSide_ : bottomSide_);
     }
-    // One listener for all touches at once, in the scene graph's order of this layer.
+    // One listener for all touches at once, in the scene graph's order of this layer. While a
+    // dialog is over the match no finger reaches the game: touches that begin under it are
+    // never handed on, and a finger the game already follows brings no moves until play goes
+    // on (it may still be lifted, so that nothing stays held).
     void listenForTouches(TouchHandlers handlers);
     // startAnim on the bottom side, then the top side.
     void startOpenings();
@@ -136,6 +141,7 @@ protected:
 private:
     eng::RefPtr<eng::KeyboardListener> keyboard_;
     eng::RefPtr<eng::TouchAllAtOnceListener> touches_;
+    std::vector<int> touchesBegunUnderDialog_;
     SideContainer* bottomSide_ = nullptr;  // the game's content containers, once added
     SideContainer* topSide_ = nullptr;
 };

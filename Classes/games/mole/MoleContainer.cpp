@@ -53,6 +53,7 @@ void MoleContainer::buildScoreDisplay() {
     display->setPosition(viewSize.width - 190, 80);
     addChild(display, kScoreZOrder);
     eng::LabelAtlas* slash = Global::genFont_score120("/");
+    slash->setAnchorPoint({0.5f, 0.5f});  // centred between the score and the goal
     display->addChild(slash);
     char goal[8];
     std::snprintf(goal, sizeof goal, "%d", MoleGame::kWinScore);

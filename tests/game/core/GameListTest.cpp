@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "core/GameApp.h"
 #include "game/support/MatchFixture.h"
 #include "games/GameList.h"
 
@@ -27,6 +29,23 @@ TEST(GameList, HoldsEveryMacroOnceInOrderWithDistinctNamesAndUnlockFlags) {
     EXPECT_EQ(storeIds.size(), games::all().size());
     EXPECT_EQ(games::byMacro(Global::kRandomMacro), nullptr);
     EXPECT_EQ(games::byName("random"), nullptr);
+}
+
+// "random" at launch opens a game that can be played, and over many launches every one of them.
+TEST(GameList, ARandomGameIsAlwaysOneThatIsBuilt) {
+    std::set<int> picked;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::srand(seed);
+        const int macro = GameApp::resolveGame("random");
+        const GameRecord* record = games::byMacro(macro);
+        ASSERT_NE(record, nullptr) << seed;
+        EXPECT_TRUE(record->isBuilt()) << record->name;
+        picked.insert(macro);
+    }
+    size_t built = 0;
+    for (const GameRecord& record : games::all())
+        built += record.isBuilt() ? 1 : 0;
+    EXPECT_EQ(picked.size(), built);
 }
 
 class BuiltGames : public MatchTest {};

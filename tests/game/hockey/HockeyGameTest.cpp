@@ -10,6 +10,7 @@
 #include "games/hockey/HockeyBot.h"
 #include "games/hockey/HockeyContainer.h"
 #include "games/hockey/HockeyGame.h"
+#include "match/PauseLayer.h"
 
 namespace {
 
@@ -258,6 +259,36 @@ TEST_F(HockeyMatch, TouchesSteerTheirOwnHalfOneFingerEach) {
     EXPECT_EQ(saucerX(hockey->bottomSide), HockeyContainer::kHolderReach);
     touchUpSide(false, {1500, 300}, 1);
     EXPECT_FALSE(hockey->bottomTouch.has_value());
+}
+
+// While the pause dialog is open no finger steers, neither one held from before nor one that
+// begins under the dialog, and that one stays out once play goes on.
+TEST_F(HockeyMatch, NoFingerSteersUnderThePauseDialog) {
+    HockeyGame* hockey = playing();
+    ASSERT_NE(hockey, nullptr);
+    touchDownSide(false, {768, 300}, 1);
+    touchMoveSide(false, {868, 300}, 1);
+    ASSERT_NEAR(saucerX(hockey->bottomSide), 100, 0.01);
+
+    BaseGame::pauseCB();
+    auto* dialog = dynamic_cast<PauseLayer*>(pauseDialog());
+    ASSERT_NE(dialog, nullptr);
+    touchMoveSide(false, {1068, 300}, 1);
+    touchDownSide(true, {768, 300}, 2);
+    touchMoveSide(true, {568, 300}, 2);
+    EXPECT_NEAR(saucerX(hockey->bottomSide), 100, 0.01);
+    EXPECT_EQ(saucerX(hockey->topSide), 0);
+    touchUpSide(false, {1068, 300}, 1);
+    EXPECT_FALSE(hockey->bottomTouch.has_value()) << "a lifted finger lets go";
+
+    dialog->resumeCB();
+    step();
+    ASSERT_EQ(pauseDialog(), nullptr);
+    touchMoveSide(true, {368, 300}, 2);
+    EXPECT_EQ(saucerX(hockey->topSide), 0) << "a finger put down under the dialog";
+    touchUpSide(true, {368, 300}, 2);
+    dragSide(true, {768, 300}, {668, 300}, 10, 3);
+    EXPECT_NEAR(saucerX(hockey->topSide), -100, 0.01) << "a new finger steers again";
 }
 
 TEST_F(HockeyMatch, TheComputersHalfTakesNoFinger) {
