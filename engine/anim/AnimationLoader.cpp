@@ -24,7 +24,7 @@ constexpr size_t kMaxNesting = 8;
 // multiply: a handful of small files can ask for millions of nodes. Real files build a few
 // hundred; past these something is wrong with the data and the load is refused.
 constexpr size_t kMaxNodesPerLoad = 20000;
-constexpr size_t kMaxKeysPerLoad = 200000;
+constexpr size_t kMaxKeysPerLoad = AnimationFile::kMaxKeys;
 
 std::string& frameFolder() {
     static std::string folder;
