@@ -343,8 +343,26 @@ bool checkNodes(const AnimationData& data, std::string& error) {
     if (data.nodes.empty()) return refuse(error, "no root node");
     for (size_t i = 0; i < data.nodes.size(); ++i) {
         std::string problem = nodeProblem(data, i);
+        if (problem.empty()) {
+            const AnimNode& node = data.nodes[i];
+            for (const std::string* name : {&node.name, &node.resource, &node.autoplayName})
+                if (!AnimationFile::checkName(*name, problem)) break;
+        }
         if (!problem.empty()) return refuse(error, "node " + std::to_string(i) + ": " + problem);
     }
+    return true;
+}
+
+bool checkNames(const AnimationData& data, std::string& error) {
+    for (const AnimRange& range : data.animations)
+        if (!AnimationFile::checkName(range.name, error)) return false;
+    size_t keys = 0;
+    for (const AnimTrack& track : data.tracks) {
+        keys += track.keys.size();
+        for (const AnimKey& key : track.keys)
+            if (!AnimationFile::checkName(key.text, error)) return false;
+    }
+    if (keys > AnimationFile::kMaxKeys) return refuse(error, "too many key frames");
     return true;
 }
 
@@ -392,7 +410,15 @@ bool checkTracks(const AnimationData& data, std::string& error) {
 bool AnimationFile::validate(const AnimationData& data, std::string& error) {
     if (data.duration > kMaxDuration) return refuse(error, "timeline too long");
     if (data.nodes.size() > kMaxNodes) return refuse(error, "too many nodes");
-    return checkNodes(data, error) && checkRanges(data, error) && checkTracks(data, error);
+    return checkNodes(data, error) && checkNames(data, error) && checkRanges(data, error) &&
+           checkTracks(data, error);
+}
+
+bool AnimationFile::checkName(std::string_view name, std::string& error) {
+    if (name.find('\0') != std::string_view::npos) return refuse(error, "a name holds a NUL byte");
+    if (name.size() > kMaxNameLength)
+        return refuse(error, "a name longer than " + std::to_string(kMaxNameLength) + " bytes");
+    return true;
 }
 
 std::string AnimationFile::write(const AnimationData& data) {

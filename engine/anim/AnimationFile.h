@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/anim/AnimationData.h"
 
@@ -19,6 +20,10 @@ public:
     // Far above anything drawn by hand; a larger count is damage, not content.
     static constexpr uint32_t kMaxNodes = 4096;
     static constexpr uint32_t kMaxDuration = 60 * 60 * 60;  // an hour of frames
+    // Key frames of all tracks together.
+    static constexpr size_t kMaxKeys = 200000;
+    // Names are stored with a 16-bit length.
+    static constexpr size_t kMaxNameLength = 65535;
 
     // The data must be valid (what AnimationSource produces is).
     static std::string write(const AnimationData& data);
@@ -28,6 +33,9 @@ public:
     // The rules a decoded file must meet beyond its byte layout (tree order, ranges inside
     // the timeline, ordered keys...). The source compiler checks its output with it too.
     static bool validate(const AnimationData& data, std::string& error);
+    // A name (of a node, animation, frame or file) the format can hold: no NUL byte, not
+    // longer than kMaxNameLength. False and the reason in `error` when it cannot.
+    static bool checkName(std::string_view name, std::string& error);
 
     // CRC-32 (the common reflected polynomial 0xEDB88320).
     static uint32_t checksum(const uint8_t* bytes, size_t length);

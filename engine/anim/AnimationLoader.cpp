@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/anim/AnimationFile.h"
@@ -17,8 +18,13 @@ namespace {
 
 using DataPtr = std::shared_ptr<const AnimationData>;
 
-// Files nest files; past this depth something nests itself.
+// Files nest files, but not deeper than this.
 constexpr size_t kMaxNesting = 8;
+// What one load may build, nested files included. Files that nest a file several times each
+// multiply: a handful of small files can ask for millions of nodes. Real files build a few
+// hundred; past these something is wrong with the data and the load is refused.
+constexpr size_t kMaxNodesPerLoad = 20000;
+constexpr size_t kMaxKeysPerLoad = AnimationFile::kMaxKeys;
 
 std::string& frameFolder() {
     static std::string folder;
@@ -35,6 +41,17 @@ std::vector<std::string>& openFiles() {
     static std::vector<std::string> files;
     return files;
 }
+
+// Loads under way, outermost first; the size of a load is checked once, by the outermost.
+int& loadsRunning() {
+    static int running = 0;
+    return running;
+}
+
+struct RunningLoad {
+    RunningLoad() { ++loadsRunning(); }
+    ~RunningLoad() { --loadsRunning(); }
+};
 
 void reportBroken(const std::string& name, const std::string& why) {
     log("animation %s: %s", name.c_str(), why.c_str());
@@ -153,6 +170,72 @@ LoadedAnimation build(const DataPtr& data, const std::string& name) {
     return {root, timeline, true};
 }
 
+// What building a file would make, nested files counted as the loader would build them;
+// stops counting once past the limits, so a file that multiplies costs no more than the limit.
+class LoadSize {
+public:
+    bool add(const AnimationData& data, std::vector<std::string>& open) {
+        nodes_ += data.nodes.size();
+        for (const AnimTrack& track : data.tracks)
+            keys_ += track.keys.size();
+        if (over()) return false;
+        for (const AnimNode& node : data.nodes) {
+            if (node.kind != AnimNodeKind::Nested) continue;
+            ++nodes_;  // the nested file's own empty root, when it cannot be built
+            std::string fullPath = FileUtils::instance().fullPathFor(node.resource);
+            if (fullPath.empty() || open.size() >= kMaxNesting ||
+                std::find(open.begin(), open.end(), fullPath) != open.end())
+                continue;
+            DataPtr inner = peek(fullPath);
+            if (!inner) continue;
+            --nodes_;
+            open.push_back(fullPath);
+            bool fits = add(*inner, open);
+            open.pop_back();
+            if (!fits) return false;
+        }
+        return !over();
+    }
+    size_t nodes() const { return nodes_; }
+    size_t keys() const { return keys_; }
+
+private:
+    bool over() const { return nodes_ > kMaxNodesPerLoad || keys_ > kMaxKeysPerLoad; }
+
+    // The checked data, without reporting: the build that follows reports what is wrong.
+    DataPtr peek(const std::string& fullPath) {
+        auto& cache = checkedFiles();
+        if (auto it = cache.find(fullPath); it != cache.end()) return it->second;
+        if (refused_.count(fullPath)) return nullptr;
+        std::string error;
+        std::optional<std::string> bytes = FileUtils::readFile(fullPath);
+        std::optional<AnimationData> data =
+            bytes ? AnimationFile::read(*bytes, error) : std::nullopt;
+        if (!data) {
+            refused_.insert(fullPath);
+            return nullptr;
+        }
+        DataPtr checked = std::make_shared<const AnimationData>(std::move(*data));
+        cache.emplace(fullPath, checked);
+        return checked;
+    }
+
+    size_t nodes_ = 0;
+    size_t keys_ = 0;
+    std::unordered_set<std::string> refused_;
+};
+
+bool fitsOneLoad(const DataPtr& data, const std::string& fullPath, const std::string& name) {
+    std::vector<std::string> open;
+    if (!fullPath.empty()) open.push_back(fullPath);
+    LoadSize size;
+    if (size.add(*data, open)) return true;
+    reportBroken(name, "its nested files would make more than " +
+                           std::to_string(kMaxNodesPerLoad) + " nodes or " +
+                           std::to_string(kMaxKeysPerLoad) + " key frames in one load; refused");
+    return false;
+}
+
 LoadedAnimation loadFile(const std::string& fileName) {
     std::string fullPath = FileUtils::instance().fullPathFor(fileName);
     if (fullPath.empty()) {
@@ -160,12 +243,20 @@ LoadedAnimation loadFile(const std::string& fileName) {
         return emptyAnimation(fileName);
     }
     auto& open = openFiles();
-    if (open.size() >= kMaxNesting || std::find(open.begin(), open.end(), fullPath) != open.end()) {
+    if (std::find(open.begin(), open.end(), fullPath) != open.end()) {
         reportBroken(fileName, "nests itself");
+        return emptyAnimation(fileName);
+    }
+    if (open.size() >= kMaxNesting) {
+        reportBroken(fileName, "nested more than " + std::to_string(kMaxNesting) +
+                                   " files deep (in " + open.front() + ")");
         return emptyAnimation(fileName);
     }
     DataPtr data = readChecked(fileName, fullPath);
     if (!data) return emptyAnimation(fileName);
+    if (loadsRunning() == 0 && !fitsOneLoad(data, fullPath, fileName))
+        return emptyAnimation(fileName);
+    RunningLoad running;
     open.push_back(fullPath);
     LoadedAnimation loaded = build(data, fileName);
     open.pop_back();
@@ -180,7 +271,10 @@ LoadedAnimation AnimationLoader::load(const std::string& fileName) {
 
 LoadedAnimation AnimationLoader::loadFromBytes(const std::string& bytes, const std::string& name) {
     DataPtr data = decode(bytes, name);
-    return data ? build(data, name) : emptyAnimation(name);
+    if (!data || (loadsRunning() == 0 && !fitsOneLoad(data, "", name)))
+        return emptyAnimation(name);
+    RunningLoad running;
+    return build(data, name);
 }
 
 void AnimationLoader::setFrameFolderOverride(const std::string& folder) {

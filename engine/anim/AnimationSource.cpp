@@ -193,6 +193,17 @@ private:
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         Line line{number, 0, splitWords(raw)};
         if (line.words.empty()) return;
+        if (raw.find('\0') != std::string_view::npos) {
+            error(number, "a NUL byte in the line (names cannot hold one)");
+            return;
+        }
+        std::string problem;
+        for (std::string_view word : line.words) {
+            if (!AnimationFile::checkName(word, problem)) {
+                error(number, problem);
+                return;
+            }
+        }
         size_t indent = raw.find_first_not_of(' ');
         if (raw[indent] == '\t') {
             error(number, "indent with spaces, not tabs");
@@ -547,7 +558,15 @@ std::optional<AnimationData> AnimationSource::parse(const std::string& text,
 std::string AnimationSource::compile(const std::string& text, const std::string& sourceName,
                                      std::vector<std::string>& errors) {
     std::optional<AnimationData> data = parse(text, sourceName, errors);
-    return data ? AnimationFile::write(*data) : std::string();
+    if (!data) return {};
+    // The game's own reader has the last word: what it would refuse is not written.
+    std::string bytes = AnimationFile::write(*data);
+    std::string problem;
+    if (!AnimationFile::read(bytes, problem)) {
+        errors.push_back(sourceName + ":1: the game would refuse the compiled file: " + problem);
+        return {};
+    }
+    return bytes;
 }
 
 }  // namespace eng

@@ -66,13 +66,36 @@ void Image::unpremultiplyAlpha() {
     }
 }
 
+namespace {
+
+// Deflate packs at most 258 bytes into 2 bits: no stream grows more than 1032 times.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// Why a claimed size cannot be taken, or empty. The rows of even the leanest PNG (one bit a
+// pixel, one filter byte a row) must fit in what the file's bytes can unpack to.
+std::string sizeProblem(uint64_t width, uint64_t height, size_t fileSize) {
+    if (width == 0 || height == 0) return "no pixels";
+    if (width > kMaxPictureSide || height > kMaxPictureSide ||
+        width * height > static_cast<uint64_t>(kMaxPicturePixels))
+        return "larger than the largest texture (" + std::to_string(kMaxPictureSide) + " a side)";
+    const uint64_t leanestRows = height * (1 + (width + 7) / 8);
+    if (leanestRows > fileSize * kMaxDeflateRatio)
+        return "more than its " + std::to_string(fileSize) + " bytes can hold";
+    return {};
+}
+
+}  // namespace
+
 std::optional<Image> decodePng(const std::string& bytes) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
     png.format = PNG_FORMAT_RGBA;
-    if (png.width == 0 || png.height == 0 || png.width > 16384 || png.height > 16384) {
+    const std::string problem = sizeProblem(png.width, png.height, bytes.size());
+    if (!problem.empty()) {
+        log("png: a picture claiming %ux%u pixels is refused: %s", png.width, png.height,
+            problem.c_str());
         png_image_free(&png);
         return std::nullopt;
     }

@@ -28,7 +28,14 @@ struct Image {
     void unpremultiplyAlpha();
 };
 
-// PNG through libpng. Decoding gives straight (not premultiplied) alpha.
+// The largest picture the engine takes: a side no longer than its largest texture (the sheet
+// packer makes nothing larger), and no more pixels than that square.
+constexpr int kMaxPictureSide = 4096;
+constexpr int64_t kMaxPicturePixels = int64_t{kMaxPictureSide} * kMaxPictureSide;
+
+// PNG through libpng. Decoding gives straight (not premultiplied) alpha. The size the header
+// claims is checked before anything is allocated for it: past the limits above, or more than
+// the compressed data could possibly hold, the file is refused with a log line.
 std::optional<Image> decodePng(const std::string& bytes);
 std::optional<Image> readPng(const std::string& path);
 std::optional<std::string> encodePng(const Image& image);

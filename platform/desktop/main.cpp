@@ -39,6 +39,15 @@ int main(int argc, char** argv) {
         std::fputs(optionsHelp(), stdout);
         return 0;
     }
+    // A mistyped folder would start the game with nothing to show and a screenful of
+    // "missing:" lines; say the one thing that is wrong instead.
+    std::error_code notFound;
+    if (!options->resources.empty() &&
+        !std::filesystem::is_directory(options->resources, notFound)) {
+        std::fprintf(stderr, "pawtumble: --resources %s is not a folder\n",
+                     options->resources.c_str());
+        return 2;
+    }
     if (options->seed) std::srand(*options->seed);
     if (!options->lang.empty()) Utility::setDeviceLanguage(options->lang);
 

@@ -6,6 +6,8 @@
 //
 // Problems are printed as "file:line: message"; any problem fails the run (exit status 1) and
 // leaves no output file behind.
+// Both modes go through AnimationSource::compile, which reads its output back with the
+// game's own reader: whatever the game would refuse, the build refuses.
 #include <cstdio>
 #include <filesystem>
 #include <string>

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "AnimFixture.h"
+#include "engine/anim/AnimationFile.h"
 #include "engine/store/FileUtils.h"
 
 namespace {
@@ -55,6 +58,43 @@ TEST(AnimationSource, EveryFaultIsListedInLineOrder) {
     EXPECT_EQ(errors[0].rfind("bad.anim:2:", 0), 0u);
     EXPECT_EQ(errors[1].rfind("bad.anim:3:", 0), 0u);
     EXPECT_EQ(errors[2].rfind("bad.anim:6:", 0), 0u);
+}
+
+// Whatever the compiler accepts, the game loads: a name the runtime would refuse is refused
+// here first, with the line it is on.
+TEST(AnimationSource, RefusesWhatTheGameWouldRefuse) {
+    using namespace std::string_literals;
+    const std::string longName(70000, 'a');
+    struct Case {
+        std::string source;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"node ro\0ot\n"s, "bad.anim:1: a NUL byte in the line"},
+        {"animation a\0b 0 3\nnode root\n"s, "bad.anim:1: "},
+        {"node root\n  sprite s\n    frame a\0.png\n"s, "bad.anim:3: "},
+        {"node root\n  sprite s\n    frame a.png\n    at 3 frame b\0.png\n"s, "bad.anim:4: "},
+        {"node root\n  nested n\n    file x\0.csb\n    autoplay all\n"s, "bad.anim:3: "},
+        {"node root\n  nested n\n    file x.csb\n    autoplay a\0b\n"s, "bad.anim:4: "},
+        {"node root\n  node " + longName + "\n", "bad.anim:2: a name longer than 65535"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.substr(0, 60));
+        std::vector<std::string> errors;
+        EXPECT_EQ(eng::AnimationSource::compile(c.source, "bad.anim", errors), "");
+        const bool onItsLine = std::any_of(errors.begin(), errors.end(), [&](const auto& e) {
+            return e.rfind(c.error, 0) == 0;
+        });
+        EXPECT_TRUE(onItsLine) << (errors.empty() ? "no error" : errors[0]);
+    }
+
+    // The shared rules refuse the same data however it was made.
+    eng::AnimationData data;
+    data.nodes.emplace_back();
+    data.nodes[0].name = "ro\0ot"s;
+    std::string problem;
+    EXPECT_FALSE(eng::AnimationFile::validate(data, problem));
+    EXPECT_NE(problem.find("NUL"), std::string::npos) << problem;
 }
 
 // The example beside the tests is the one people copy from; it must stay valid and show the

@@ -163,6 +163,60 @@ node root
     EXPECT_TRUE(log.contains("nests itself"));
 }
 
+// Chains of files: level i nests level i+1 `fanOut` times; the last level is one sprite.
+class NestingChains : public NestedAnimations {
+protected:
+    void writeChain(const std::string& prefix, int levels, int fanOut) {
+        for (int i = 0; i < levels; ++i) {
+            std::string source = "node level\n";
+            if (i + 1 == levels) {
+                source += "  sprite bulb\n    frame bulb.png\n    at 0 opacity 0\n";
+            } else {
+                for (int k = 0; k < fanOut; ++k)
+                    source += "  nested inner\n    tag " + std::to_string(k) + "\n    file " +
+                              prefix + std::to_string(i + 1) + ".csb\n";
+            }
+            writeFile(prefix + std::to_string(i) + ".csb", source);
+        }
+    }
+    static size_t countNodes(eng::Node* node) {
+        size_t n = 1;
+        for (eng::Node* child : node->getChildren())
+            n += countNodes(child);
+        return n;
+    }
+};
+
+TEST_F(NestingChains, FilesThatMultiplyAreRefusedBeforeTheyAreBuilt) {
+    writeChain("bomb", 7, 6);  // 6^6 sprites
+    test::LogCapture log;
+    eng::LoadedAnimation anim = show("bomb0.csb");
+    EXPECT_FALSE(anim.loaded);
+    EXPECT_EQ(anim.root->getChildrenCount(), 0u);
+    EXPECT_TRUE(log.contains("animation bomb0.csb: its nested files would make more than"));
+    EXPECT_FALSE(log.contains("nests itself"));
+
+    // The same chain a level shorter is large but real enough, and loads whole.
+    writeChain("wide", 5, 6);  // 6^4 sprites
+    eng::LoadedAnimation wide = show("wide0.csb");
+    EXPECT_TRUE(wide.loaded);
+    EXPECT_EQ(countNodes(wide.root), 1 + 2 * (6 + 36 + 216 + 1296) + 1296u);
+
+    // Bytes in memory are held to the same bound.
+    const std::string bytes = *eng::FileUtils::readFile(dir_.path() + "bomb0.csb");
+    EXPECT_FALSE(eng::AnimationLoader::loadFromBytes(bytes, "in memory").loaded);
+}
+
+TEST_F(NestingChains, TooDeepIsToldApartFromNestingItself) {
+    writeChain("deep", 10, 1);
+    test::LogCapture log;
+    eng::LoadedAnimation anim = show("deep0.csb");
+    EXPECT_TRUE(anim.loaded) << "the files within the depth are built";
+    EXPECT_TRUE(log.contains("animation deep8.csb: nested more than 8 files deep (in "));
+    EXPECT_FALSE(log.contains("nests itself"));
+    EXPECT_EQ(countNodes(anim.root), 1 + 8 * 2u);
+}
+
 TEST(FrameFolderOverride, RewritesNamesByTheRule) {
     struct Case {
         const char* name;

@@ -65,3 +65,13 @@ TEST_F(CommandLine, BadGameOptionsAreRefusedWithAReason) {
         EXPECT_NE(log.find(c.reason), std::string::npos) << log;
     }
 }
+
+TEST_F(CommandLine, AResourcesFolderThatIsNotAFolderIsRefusedAtOnce) {
+    dir_.write("a-file", "not a folder");
+    for (const std::string& folder : {dir_.file("no-such-folder"), dir_.file("a-file")}) {
+        SCOPED_TRACE(folder);
+        std::string log;
+        EXPECT_EQ(run("--headless --frames 30 --resources " + folder, log), 2);
+        EXPECT_EQ(log, "pawtumble: --resources " + folder + " is not a folder\n");
+    }
+}
