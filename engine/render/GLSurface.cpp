@@ -105,6 +105,10 @@ void GLSurface::swapBuffers() {
     SDL_GL_SwapWindow(window_);
 }
 
+void GLSurface::flush() {
+    glFlush();
+}
+
 int GLSurface::getStencilBits() const {
     GLint bits = 0;
     glGetIntegerv(GL_STENCIL_BITS, &bits);

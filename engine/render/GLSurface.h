@@ -43,6 +43,9 @@ public:
     void setWindowSize(int width, int height);
     void makeCurrent();
     void swapBuffers();
+    // Hands what is queued to the driver. Headless frames are never swapped: without this the
+    // driver keeps queueing them, and their memory with them.
+    void flush();
 
     // Stencil and depth bits the context really has.
     int getStencilBits() const;
