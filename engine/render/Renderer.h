@@ -48,6 +48,18 @@ void setQuadColor(Vertex (&quad)[4], Color4B premultiplied);
 // call. Needs a current GL ES 2 context for its whole life.
 class Renderer {
 public:
+    // Ways of drawing the same picture for less; all on unless a benchmark switches them off
+    // to measure what each saves.
+    struct Options {
+        // The stencil is cleared with depth and colour in one go, and stencil layers that are
+        // not nested get a number each instead of a bit that must be cleared again after them.
+        bool numberedStencils = true;
+        // Pieces wholly outside the screen (or the scissor) are not sent.
+        bool skipUnseen = true;
+        // A stencil that is one upright rectangle clips with the scissor instead.
+        bool rectStencilsAsScissor = true;
+    };
+
     Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -63,6 +75,9 @@ public:
     void endFrame();
     // Sends out what is queued (state changes do this by themselves).
     void flush();
+
+    void setOptions(const Options& options) { options_ = options; }
+    const Options& getOptions() const { return options_; }
 
     // --- geometry --------------------------------------------------------------------------
     // Corners in the order bottom-left, bottom-right, top-left, top-right.
@@ -80,10 +95,10 @@ public:
     void disableScissor();
     bool isScissorEnabled() const { return scissorOn_; }
 
-    // Stencil clipping, nestable up to 8 deep: draw the stencil between beginStencil and
-    // beginStencilContent; what is drawn until endStencil shows only where the stencil was
-    // drawn (inverted: only where it was not). With an alpha threshold below 1, stencil
-    // pixels at or below that alpha do not count. A layer whose content draws nothing costs
+    // Stencil clipping, nestable up to 5 deep (8 without numbered stencils): draw the stencil
+    // between beginStencil and beginStencilContent; what is drawn until endStencil shows only where
+    // the stencil was drawn (inverted: only where it was not). With an alpha threshold below 1,
+    // stencil pixels at or below that alpha do not count. A layer whose content draws nothing costs
     // nothing: its stencil is drawn only when the first content arrives.
     bool beginStencil(bool inverted, float alphaThreshold);
     void beginStencilContent();
@@ -97,6 +112,10 @@ public:
     unsigned getLastFrameDrawCalls() const { return lastDrawCalls_; }
     unsigned getLastFrameTriangles() const { return lastTriangles_; }
     uint64_t getFramesDrawn() const { return framesDrawn_; }
+    // Pixels shaded (colour written) in the last finished frame, counted only while asked for:
+    // the triangles' areas within the scissor and the frame, overlaps counted each time.
+    void setCountingShadedPixels(bool on) { countShaded_ = on; }
+    double getLastFrameShadedPixels() const { return lastShaded_; }
 
     // The frame as drawn so far (flushes first), top row first, straight alpha.
     Image readPixels();
@@ -111,7 +130,10 @@ private:
         Vec2 scale;  // what its u_scale holds
     };
     struct StencilLayer {
-        unsigned bit;
+        unsigned bit;  // the bits it writes
+        // Where the content shows: the stencil's value under the mask equals ref.
+        unsigned ref = 0, mask = 0;
+        bool numbered = false;  // not nested: its number in the low bits, nothing to clear
         bool inverted;
         float alphaThreshold;
         // Where its stencil was drawn, in design units (empty while min > max).
@@ -149,6 +171,11 @@ private:
     void growStencilBounds(const Vertex* vertices, size_t count);
     void clearStencilBit(const StencilLayer& layer);
     void clearWholeStencil();
+    void drawLayerStencil(StencilLayer& layer, const StencilLayer* parent);
+    void drawWholeWindowStencil();
+    bool unseen(const Vertex* vertices, size_t count) const;
+    void countShaded(size_t indexCount);
+    void hideCovered();
     void setBlending(bool on);
 
     Program plain_, alphaTest_, solid_;
@@ -179,7 +206,12 @@ private:
     // Every stencil bit is 0 outside the layers in use (a layer clears where it drew when it
     // ends), so a new layer needs no clear of its own.
     bool stencilClean_ = false;
-    bool stencilPending_ = false;  // some layer's stencil is queued, not yet drawn
+    bool stencilPending_ = false;     // some layer's stencil is queued, not yet drawn
+    unsigned nextStencilNumber_ = 1;  // for the next layer that is not nested
+    bool stencilUsed_ = false, stencilUsedLastFrame_ = false;
+    Options options_;
+    bool countShaded_ = false;
+    double shaded_ = 0, lastShaded_ = 0;
 
     unsigned drawCalls_ = 0, triangles_ = 0;
     unsigned lastDrawCalls_ = 0, lastTriangles_ = 0;

@@ -50,6 +50,25 @@ float densityOf(const std::string& word) {
 
 }  // namespace
 
+float SpriteFrameCache::pickDensity(const std::string& text, std::string* copyFile) const {
+    float picked = 1;
+    if (screenPixelsPerUnit_ <= 0) return picked;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string keyword, factorWord, file;
+        if (!(words >> keyword) || keyword != "smaller") continue;
+        if (!(words >> factorWord >> file)) continue;
+        float factor = densityOf(factorWord);
+        if (factor <= 0 || factor >= picked) continue;
+        if (factor * kMostMagnified < screenPixelsPerUnit_) continue;
+        picked = factor;
+        if (copyFile) *copyFile = file;
+    }
+    return picked;
+}
+
 SpriteFrameCache& SpriteFrameCache::getInstance() {
     static SpriteFrameCache* cache = new SpriteFrameCache();  // lives to the end of the process
     return *cache;
@@ -74,9 +93,21 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheetName) {
         MissingAssets::report("file", sheetName);
         return false;
     }
+    std::string textPath = sheetPath;
+    std::string copyFile;
+    if (pickDensity(*text, &copyFile) < 1) {
+        std::string copyPath = folderOf(sheetPath) + copyFile;
+        if (auto copy = FileUtils::readFile(copyPath)) {
+            text = std::move(copy);
+            textPath = copyPath;
+        } else {
+            log("sheet %s: its smaller copy %s is missing; loading the sheet itself",
+                sheetName.c_str(), copyFile.c_str());
+        }
+    }
     std::string picture = pictureNamed(*text);
     std::string picturePath =
-        picture.empty() ? defaultPictureFor(sheetPath) : folderOf(sheetPath) + picture;
+        picture.empty() ? defaultPictureFor(textPath) : folderOf(textPath) + picture;
     Texture* texture = TextureCache::getInstance().addImage(picturePath);
     if (!texture) return false;
     if (addSpriteFramesWithText(*text, texture, sheetName) == 0) return false;
@@ -95,7 +126,9 @@ size_t SpriteFrameCache::addSpriteFramesWithText(const std::string& text, Textur
         ++lineNumber;
         std::istringstream words(line);
         std::string keyword;
-        if (!(words >> keyword) || keyword[0] == '#' || keyword == "picture") continue;
+        if (!(words >> keyword) || keyword[0] == '#' || keyword == "picture" ||
+            keyword == "smaller")
+            continue;
         std::string name;
         float x = 0, y = 0, w = 0, h = 0;
         if (keyword != "frame" || !(words >> name >> x >> y >> w >> h) || w < 0 || h < 0) {

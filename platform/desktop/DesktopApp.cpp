@@ -11,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
 
 namespace {
@@ -45,14 +46,34 @@ bool DesktopApp::open() {
     settings.headless = options_.headless;
     settings.width = static_cast<int>(std::lround(options_.width * zoom_));
     settings.height = static_cast<int>(std::lround(options_.height * zoom_));
+    if (options_.oldDrawing) settings.depthBits = 24;
     surface_ = eng::GLSurface::create(settings);
     if (!surface_) return false;
     renderer_ = std::make_unique<eng::Renderer>();
+    if (options_.oldDrawing) renderer_->setOptions({false, false, false});
     surface_->getWindowSize(openedWidth_, openedHeight_);
     updateScreenSize();
+    pickSheetDensity();
     eng::Director::getInstance()->setDrawHook([this](eng::Scene* scene) { drawFrame(scene); });
     if (options_.traceInput) installInputTrace();
     return true;
+}
+
+// Sheets come at the density the screen needs: its drawable pixels per design unit, as it
+// opens (a window shown at a zoom has fewer than the screen it emulates).
+void DesktopApp::pickSheetDensity() {
+    double density = options_.sheetDensity;
+    if (density < 0) density = options_.oldDrawing ? 1 : 0;
+    float perUnit = 0;
+    if (density == 0) {
+        int w = 0, h = 0;
+        surface_->getDrawableSize(w, h);
+        float designHigh = eng::Director::getInstance()->getWinSize().height;
+        perUnit = designHigh > 0 ? static_cast<float>(h) / designHigh : 0;
+    } else if (density < 1) {
+        perUnit = static_cast<float>(density);
+    }
+    eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(perUnit);
 }
 
 void DesktopApp::announceReady() const {
@@ -93,6 +114,7 @@ void DesktopApp::drawFrame(eng::Scene* scene) {
     renderer_->clear({0, 0, 0, 1});
     renderer_->drawScene(scene);
     renderer_->endFrame();
+    if (options_.headless && !options_.oldDrawing) surface_->flush();
     if (captureNextDraw_) {
         captureNextDraw_ = false;
         captured_ = writeScreenshot();

@@ -47,6 +47,7 @@ private:
     void enterBackground();
     void enterForeground();
     void updateScreenSize();
+    void pickSheetDensity();
     // Window points (y down) to design units (y up).
     eng::Vec2 windowToDesign(float x, float y) const;
     int touchIdFor(long long fingerId);

@@ -66,6 +66,8 @@ const char* optionsHelp() {
            "                       icecream curling platform crazyhit mole, or random)\n"
            "  --autoplay           bots play every human side with synthetic touches\n"
            "  --ai LEVEL           with --game: play against the computer at level 0, 1 or 2\n"
+           "  --old-drawing        for measuring: draw as the engine did before its speed-ups\n"
+           "  --sheet-density D    auto (from the screen), 1 (full) or 0.5 (half-size sheets)\n"
            "  --help               this text\n";
 }
 
@@ -112,6 +114,17 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         } else if (arg == "--zoom") {
             if (!parseDouble(value(), 0.1, 4.0, o.zoom))
                 return error = "--zoom needs a scale between 0.1 and 4", std::nullopt;
+        } else if (arg == "--old-drawing") {
+            o.oldDrawing = true;
+        } else if (arg == "--sheet-density") {
+            const char* v = value();
+            if (v && !std::strcmp(v, "auto")) {
+                o.sheetDensity = 0;
+            } else if (v && (!std::strcmp(v, "1") || !std::strcmp(v, "0.5"))) {
+                o.sheetDensity = std::atof(v);
+            } else {
+                return error = "--sheet-density needs auto, 1 or 0.5", std::nullopt;
+            }
         } else if (arg == "--autoplay") {
             o.autoplay = true;
         } else if (arg == "--trace-input") {
