@@ -219,9 +219,12 @@ Renderer::Program Renderer::buildProgram(const char* fragmentSource) {
     return program;
 }
 
-void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& designSize) {
+void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& designSize,
+                          int originX, int originY) {
     frameWide_ = framePixelsWide > 0 ? framePixelsWide : 1;
     frameHigh_ = framePixelsHigh > 0 ? framePixelsHigh : 1;
+    originX_ = originX;
+    originY_ = originY;
     pixelsPerUnit_ = designSize.height > 0 ? frameHigh_ / designSize.height : 1;
     drawCalls_ = 0;
     triangles_ = 0;
@@ -242,7 +245,7 @@ void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& 
     stencilPending_ = false;
     stencilClean_ = false;  // what the last frame left there
 
-    glViewport(0, 0, frameWide_, frameHigh_);
+    glViewport(originX_, originY_, frameWide_, frameHigh_);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
@@ -617,7 +620,8 @@ Renderer::PixelBox Renderer::pixelBoxOf(const Rect& r) const {
 
 void Renderer::restoreGLScissor() {
     if (glScissorOn_) {
-        glScissor(glScissorBox_.x, glScissorBox_.y, glScissorBox_.w, glScissorBox_.h);
+        glScissor(originX_ + glScissorBox_.x, originY_ + glScissorBox_.y, glScissorBox_.w,
+                  glScissorBox_.h);
         glEnable(GL_SCISSOR_TEST);
     } else {
         glDisable(GL_SCISSOR_TEST);
@@ -840,7 +844,7 @@ void Renderer::clearStencilBit(const StencilLayer& layer) {
     int y1 = std::min(frameHigh_, static_cast<int>(std::ceil(layer.max.y * s)) + 1);
     if (x1 <= x0 || y1 <= y0) return;
     glEnable(GL_SCISSOR_TEST);
-    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glScissor(originX_ + x0, originY_ + y0, x1 - x0, y1 - y0);
     glStencilMask(layer.bit);
     glClearStencil(0);
     glClear(GL_STENCIL_BUFFER_BIT);
@@ -891,7 +895,8 @@ Image Renderer::readPixels() {
     flush();
     Image image(frameWide_, frameHigh_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, frameWide_, frameHigh_, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    glReadPixels(originX_, originY_, frameWide_, frameHigh_, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
     image.flipVertically();
     image.unpremultiplyAlpha();
     return image;

@@ -68,7 +68,11 @@ public:
     // Frame size in pixels and the design size shown in it (height fixed: the design height
     // fills the frame height; the design width may run past the right edge by less than one
     // unit).
-    void beginFrame(int framePixelsWide, int framePixelsHigh, const Size& designSize);
+    // The frame is drawn into a box of the drawing surface whose lower left corner is at
+    // (originX, originY) pixels: the whole surface by default, a letterboxed part of a window
+    // whose shape differs from the frame's.
+    void beginFrame(int framePixelsWide, int framePixelsHigh, const Size& designSize,
+                    int originX = 0, int originY = 0);
     void clear(const Color4F& color);
     // Visits a scene (or any node) as the root of the window.
     void drawScene(Node* root);
@@ -193,6 +197,7 @@ private:
     Vec2 scale_;  // design units to clip space
 
     int frameWide_ = 0, frameHigh_ = 0;
+    int originX_ = 0, originY_ = 0;  // the frame's lower left corner on the surface
     float pixelsPerUnit_ = 1;
     bool scissorOn_ = false;
     Rect scissorRect_;

@@ -87,17 +87,33 @@ void DesktopApp::announceReady() const {
 void DesktopApp::updateScreenSize() {
     int w = 0, h = 0;
     surface_->getWindowSize(w, h);
-    // The emulated screen is the window seen without the zoom; at the size it opened with it
-    // is exactly the screen asked for (the zoomed window size is rounded).
-    eng::Size screen{static_cast<float>(w / zoom_), static_cast<float>(h / zoom_)};
-    if (w == openedWidth_ && h == openedHeight_)
-        screen = {static_cast<float>(options_.width), static_cast<float>(options_.height)};
-    eng::Director::getInstance()->setFrameSize(screen);
+    eng::Director* director = eng::Director::getInstance();
+    if (!screenChosen_) {
+        // The emulated screen is the window seen without the zoom: exactly the screen asked
+        // for (the zoomed window size is rounded).
+        director->setFrameSize(
+            {static_cast<float>(options_.width), static_cast<float>(options_.height)});
+        screenChosen_ = true;
+    }
+    // The screen at the window's opening zoom, scaled to fit the window as it is now.
+    const eng::Size screen = director->getFrameSize();
+    const float atOpening = static_cast<float>(openedHeight_) / screen.height;
+    const float fit = std::min(static_cast<float>(w) / (screen.width * atOpening),
+                               static_cast<float>(h) / (screen.height * atOpening));
+    view_.wide = screen.width * atOpening * fit;
+    view_.high = screen.height * atOpening * fit;
+    if (w == openedWidth_ && h == openedHeight_) {
+        view_.wide = static_cast<float>(w);
+        view_.high = static_cast<float>(h);
+    }
+    view_.x = (static_cast<float>(w) - view_.wide) / 2;
+    view_.y = (static_cast<float>(h) - view_.high) / 2;
 }
 
 eng::Vec2 DesktopApp::windowToDesign(float x, float y) const {
+    const eng::Size screen = eng::Director::getInstance()->getFrameSize();
     return eng::Director::getInstance()->pixelsToDesign(
-        {static_cast<float>(x / zoom_), static_cast<float>(y / zoom_)});
+        {(x - view_.x) / view_.wide * screen.width, (y - view_.y) / view_.high * screen.height});
 }
 
 int DesktopApp::touchIdFor(long long fingerId) {
@@ -108,9 +124,17 @@ int DesktopApp::touchIdFor(long long fingerId) {
 }
 
 void DesktopApp::drawFrame(eng::Scene* scene) {
-    int w = 0, h = 0;
+    int w = 0, h = 0, windowWide = 0, windowHigh = 0;
     surface_->getDrawableSize(w, h);
-    renderer_->beginFrame(w, h, eng::Director::getInstance()->getWinSize());
+    surface_->getWindowSize(windowWide, windowHigh);
+    // The view in drawable pixels (a window may have more pixels than points), y up.
+    const float perPoint = windowWide > 0 ? static_cast<float>(w) / windowWide : 1;
+    const int viewWide = static_cast<int>(std::lround(view_.wide * perPoint));
+    const int viewHigh = static_cast<int>(std::lround(view_.high * perPoint));
+    const int viewX = static_cast<int>(std::lround(view_.x * perPoint));
+    const int viewY = h - viewHigh - static_cast<int>(std::lround(view_.y * perPoint));
+    renderer_->beginFrame(viewWide, viewHigh, eng::Director::getInstance()->getWinSize(), viewX,
+                          viewY);
     renderer_->clear({0, 0, 0, 1});
     renderer_->drawScene(scene);
     renderer_->endFrame();
