@@ -13,6 +13,9 @@
 #include "engine/store/FileUtils.h"
 #include "persistence/Utility.h"
 #include "persistence/ValueSystem.h"
+#include "services/NetworkTime.h"
+#include "services/TevroRate.h"
+#include "services/WheelManager.h"
 
 namespace {
 
@@ -64,6 +67,11 @@ Global* Global::GetInstance() {
 }
 
 void Global::destroyInstance() {
+    // The services that run for the whole run go with it: their timers and requests belong to
+    // this director.
+    WheelManager::destroyInstance();
+    TevroRate::destroyInstance();
+    services::NetworkTime::shutdown();
     if (!g_instance) return;
     g_instance->releaseDepot(g_instance->topRoleDepot);
     g_instance->releaseDepot(g_instance->bottomRoleDepot);
@@ -169,16 +177,6 @@ void Global::endGame(bool withFade) {
     frames.removeSpriteFramesFromFile(kGameInGameSheet);
     eng::FileUtils::instance().setSearchPaths({kDataFolder});
     replaceScene(screens::make(screens::Screen::MainMenu), withFade ? kMenuFade : 0);
-}
-
-void Global::showInters() {
-    const std::vector<std::string> ready = Utility::splitString(Utility::getAvailInters(), " ");
-    for (const std::string& network : ready)
-        if (!network.empty()) {
-            Utility::showInters(network);
-            return;
-        }
-    Utility::showInters("admob");
 }
 
 void Global::gotoEndLayer() {

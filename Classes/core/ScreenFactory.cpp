@@ -11,6 +11,7 @@
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
 #include "match/EndLayer.h"
+#include "menus/IngameLayer.h"
 #include "match/StartLayer.h"
 
 namespace screens {
@@ -55,7 +56,10 @@ Builder builtInGame(int macro) {
 }
 
 DialogBuilder builtInDialog() {
-    return {};
+    return [](int kind, int value, bool side, const std::string& title,
+              const std::string& text) -> eng::Node* {
+        return IngameLayer::create(kind, value, side, title, text);
+    };
 }
 
 Builder screenBuilder(Screen screen) {

@@ -45,6 +45,18 @@ bool isGameName(const std::string& name) {
            name == Global::chooseGameNameByGameMacro(Global::kRandomMacro);
 }
 
+bool isWebAddress(const std::string& url) {
+    for (const char* scheme : {"http://", "https://"}) {
+        const size_t length = std::strlen(scheme);
+        if (url.size() > length && url.compare(0, length, scheme) == 0) {
+            for (char c : url)
+                if (c <= ' ' || c > '~') return false;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 const char* optionsHelp() {
@@ -66,6 +78,8 @@ const char* optionsHelp() {
            "                       icecream curling platform crazyhit mole, or random)\n"
            "  --autoplay           bots play every human side with synthetic touches\n"
            "  --ai LEVEL           with --game: play against the computer at level 0, 1 or 2\n"
+           "  --time-url URL       the page whose Date header gives the network time\n"
+           "                       (https, or http when given here: a local test server)\n"
            "  --help               this text\n";
 }
 
@@ -129,6 +143,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!parseLong(value(), 0, 2, n))
                 return error = "--ai needs a level: 0, 1 or 2", std::nullopt;
             o.aiLevel = static_cast<int>(n);
+        } else if (arg == "--time-url") {
+            const char* v = value();
+            if (!v || !isWebAddress(v))
+                return error = "--time-url needs an http:// or https:// address", std::nullopt;
+            o.timeUrl = v;
         } else {
             error = "unknown option: " + arg;
             return std::nullopt;

@@ -24,6 +24,7 @@ struct Options {
     std::string game;                    // open this game's start screen right after loading
     bool autoplay = false;  // bots play every human side
     int aiLevel = -1;  // with a game: the computer plays the top side at this level
+    std::string timeUrl;  // the page whose Date header the lucky wheel reads; empty = the build's
 };
 
 // Parses argv. On a bad option returns nullopt and fills `error`.

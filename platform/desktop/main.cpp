@@ -14,6 +14,7 @@
 #include "engine/store/FileUtils.h"
 #include "engine/store/Settings.h"
 #include "persistence/Utility.h"
+#include "services/NetworkTime.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     }
     if (options->seed) std::srand(*options->seed);
     if (!options->lang.empty()) Utility::setDeviceLanguage(options->lang);
+    if (!options->timeUrl.empty()) services::NetworkTime::setServerUrl(options->timeUrl);
 
     auto& files = eng::FileUtils::instance();
     if (!options->writableDir.empty()) files.setWritableDir(options->writableDir);
