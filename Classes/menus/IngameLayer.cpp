@@ -248,6 +248,13 @@ void IngameLayer::openFollowUp(int followKind, const std::string& followTitle,
 
 // --- building ----------------------------------------------------------------------------------
 
+eng::Node* IngameLayer::onFrame() const {
+    // Things stand in the frame file's own coordinates (the animation's origin at the window's
+    // middle), where its placeholders are; the frame node's box is centred on that origin.
+    eng::Node* holder = frameNode ? frameNode->getDecorHolder() : nullptr;
+    return holder ? holder : frameNode;
+}
+
 eng::Node* IngameLayer::placeholder(int tag) const {
     if (!frameNode || !frameNode->getRootNode()) return nullptr;
     return frameNode->getRootNode()->getChildByTag(tag);
@@ -269,7 +276,7 @@ void IngameLayer::buildContent() {
     frameNode->runAction(eng::EaseBackOut::create(eng::ScaleTo::create(kOpenSeconds, 1)));
 
     mainMenu = quietMenu();
-    frameNode->addChild(mainMenu);
+    onFrame()->addChild(mainMenu);
     if (row.hasClose) addCloseButton(row);
     addDim();
     addTexts(row);
@@ -308,7 +315,7 @@ void IngameLayer::addTexts(const KindRow& row) {
         label->setLetterSpacing(kTitleSpacing);
         label->enableOutline(kTitleOutline, kTitleOutlineWidth);
         if (eng::Node* at = placeholder(kTitleTag)) label->setPosition(at->getPosition());
-        frameNode->addChild(label, 1, kTitleTag);
+        onFrame()->addChild(label, 1, kTitleTag);
     }
     if (!shownText.empty()) {
         eng::Label* label = Global::genSysLabel(
@@ -317,7 +324,7 @@ void IngameLayer::addTexts(const KindRow& row) {
         label->setLineHeight(kContentLineHeight);
         label->setTextColor(kInk);
         label->setPosition(0, 0);
-        frameNode->addChild(label, 1);
+        onFrame()->addChild(label, 1);
     }
 }
 
@@ -329,11 +336,11 @@ void IngameLayer::addCreditsLine() {
                                            kCreditsSize);
     name->setAnchorPoint({0, 0.5f});
     name->setPosition(line.x - kCreditsLeft, line.y);
-    frameNode->addChild(name, 1);
+    onFrame()->addChild(name, 1);
     creditsLabel = Global::genSysLabel("", kCreditsSize);
     creditsLabel->setAnchorPoint({1, 0.5f});
     creditsLabel->setPosition(line.x + kCreditsRight, line.y);
-    frameNode->addChild(creditsLabel, 1);
+    onFrame()->addChild(creditsLabel, 1);
     creditChanged(nullptr);
 }
 
@@ -347,7 +354,7 @@ void IngameLayer::addPicture(const KindRow&) {
     eng::Sprite* picture = eng::Sprite::createWithSpriteFrameName(frame);
     picture->setScale(kPictureScale);
     if (eng::Node* at = placeholder(kPictureTag)) picture->setPosition(at->getPosition());
-    frameNode->addChild(picture, 1, kPictureTag);
+    onFrame()->addChild(picture, 1, kPictureTag);
 }
 
 void IngameLayer::addButtons(const KindRow& row) {
@@ -355,7 +362,7 @@ void IngameLayer::addButtons(const KindRow& row) {
     if (!at) return;
     buttonMenu = quietMenu();
     buttonMenu->setPosition(at->getPosition());
-    frameNode->addChild(buttonMenu, 1);
+    onFrame()->addChild(buttonMenu, 1);
     const size_t count = row.buttons.size();
     for (size_t i = 0; i < count; ++i) {
         MenuItemSpritePro* button = spriteButton(row.buttons[i], kButtonScale,
@@ -439,7 +446,7 @@ void IngameLayer::addUnlockOffer() {
         g->getStringWithNumber(kind == kUnlockGame ? "Common_CreGame" : "Common_CreRole", price),
         kCreditsSize);
     priceLine->setPosition(offer.x, offer.y + kPriceAbove);
-    frameNode->addChild(priceLine, 1);
+    onFrame()->addChild(priceLine, 1);
 
     const std::string unlockFrame =
         Utility::isChinese()
@@ -501,7 +508,7 @@ void IngameLayer::addFreeCreditsExtras() {
     eng::Node* wheel = WheelManager::getInstance()->getWheelNode();
     wheel->setScale(kWheelScale);
     wheel->setPosition(kWheelAt);
-    frameNode->addChild(wheel, kWheelZOrder);
+    onFrame()->addChild(wheel, kWheelZOrder);
     videoChangeSch();
     global()->netReq_time();
 }
@@ -514,7 +521,7 @@ void IngameLayer::videoChangeSch() {
     }
     videoMenu = MenuAdvance::create();
     videoMenu->setPosition(kVideoAt);
-    frameNode->addChild(videoMenu, 1);
+    onFrame()->addChild(videoMenu, 1);
     const bool ready = global()->hasVideo();
     MenuItemSpritePro* button =
         spriteButton(Utility::genLanSpec(ready ? "mm_btn_watchvideo" : "mm_btn_novideo", "png"),

@@ -105,6 +105,8 @@ private:
     void addUnlockOffer();
     void addFreeCreditsExtras();
     eng::Node* placeholder(int tag) const;
+    // Where the window's own things go on the frame.
+    eng::Node* onFrame() const;
     void onTouchEnded(eng::Touch* touch);
     // Another window for the same player.
     void openFollowUp(int followKind, const std::string& title = "",
