@@ -78,6 +78,7 @@ const char* optionsHelp() {
            "                       icecream curling platform crazyhit mole, or random)\n"
            "  --autoplay           bots play every human side with synthetic touches\n"
            "  --ai LEVEL           with --game: play against the computer at level 0, 1 or 2\n"
+           "  --dialog KIND        open that dialog window (2..12) over the first screen\n"
            "  --time-url URL       the page whose Date header gives the network time\n"
            "                       (https, or http when given here: a local test server)\n"
            "  --help               this text\n";
@@ -143,6 +144,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!parseLong(value(), 0, 2, n))
                 return error = "--ai needs a level: 0, 1 or 2", std::nullopt;
             o.aiLevel = static_cast<int>(n);
+        } else if (arg == "--dialog") {
+            if (!parseLong(value(), 2, 12, n))
+                return error = "--dialog needs a window kind from 2 to 12", std::nullopt;
+            o.dialog = static_cast<int>(n);
         } else if (arg == "--time-url") {
             const char* v = value();
             if (!v || !isWebAddress(v))

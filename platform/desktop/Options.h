@@ -24,6 +24,7 @@ struct Options {
     std::string game;                    // open this game's start screen right after loading
     bool autoplay = false;  // bots play every human side
     int aiLevel = -1;  // with a game: the computer plays the top side at this level
+    int dialog = -1;  // open this dialog window over the first screen (for looking at it)
     std::string timeUrl;  // the page whose Date header the lucky wheel reads; empty = the build's
 };
 
