@@ -122,9 +122,9 @@ eng::Label* inkLabel(const std::string& text, float size) {
 // One window kind: what it is built from.
 struct IngameLayer::KindRow {
     int kind;
-    const char* frameFile;  // null: no frame (the wheel's host)
-    eng::Size halfSize;     // zero: the whole window (touches outside do not close it)
-    const char* titleKey;   // null: the handed-in title
+    const char* frameFile;   // null: no frame (the wheel's host)
+    eng::Size halfSize;      // zero: the whole window (touches outside do not close it)
+    const char* titleKey;    // null: the handed-in title
     const char* contentKey;  // null: the handed-in text, "" none
     bool hasPicture;
     std::vector<const char*> buttons;
@@ -133,18 +133,36 @@ struct IngameLayer::KindRow {
 
 const IngameLayer::KindRow* IngameLayer::rowOf(int kind) {
     static const KindRow kRows[] = {
-        {kCannotChallenge, kDialogFrame, {550, 500}, "Title_AICantChallenge",
-         "Content_AICantChallenge", false, {kOkFrame}, true},
+        {kCannotChallenge,
+         kDialogFrame,
+         {550, 500},
+         "Title_AICantChallenge",
+         "Content_AICantChallenge",
+         false,
+         {kOkFrame},
+         true},
         {kUnlockGame, kUnlockFrame, {550, 650}, "Title_UnlockGame", "", true, {}, true},
         {kUnlockRole, kUnlockFrame, {550, 650}, "Title_UnlockRole", "", true, {}, true},
         {kSettings, kDialogFrame, {550, 500}, "Title_Settings", "", false, {}, true},
         {kFreeCredits, kDialogFrame, {550, 500}, "Title_FreeCredits", "", false, {}, true},
-        {kNotEnoughCredits, kDialogFrame, {}, "Title_NotEnoughCredits", "Content_NotEnoughCredits",
-         false, {kNoFrame, kYesFrame}, false},
+        {kNotEnoughCredits,
+         kDialogFrame,
+         {},
+         "Title_NotEnoughCredits",
+         "Content_NotEnoughCredits",
+         false,
+         {kNoFrame, kYesFrame},
+         false},
         {kWheel, nullptr, {}, "", "", false, {}, false},
         {kMessage, kDialogFrame, {550, 500}, nullptr, nullptr, false, {kOkFrame}, true},
-        {kClearRecord, kDialogFrame, {}, "Title_Clear", "Content_Clear", false,
-         {kNoFrame, kYesFrame}, false},
+        {kClearRecord,
+         kDialogFrame,
+         {},
+         "Title_Clear",
+         "Content_Clear",
+         false,
+         {kNoFrame, kYesFrame},
+         false},
         {kAbout, kAboutFrame, {550, 800}, nullptr, nullptr, false, {}, true},
     };
     for (const KindRow& row : kRows)
@@ -224,8 +242,7 @@ void IngameLayer::onTouchEnded(eng::Touch* touch) {
     const eng::Size half = getHalfSize();
     const eng::Vec2 at = touch->getLocation();
     const bool outside = at.x < win.width / 2 - half.width || at.x > win.width / 2 + half.width ||
-                         at.y < win.height / 2 - half.height ||
-                         at.y > win.height / 2 + half.height;
+                         at.y < win.height / 2 - half.height || at.y > win.height / 2 + half.height;
     if (outside) backCB();
 }
 
@@ -298,8 +315,8 @@ void IngameLayer::addCloseButton(const KindRow&) {
 
 void IngameLayer::addDim() {
     const eng::Size win = director().getWinSize();
-    eng::LayerColor* dim = eng::LayerColor::create({0, 0, 0, kDimFrom}, 3 * win.width,
-                                                   3 * win.height);
+    eng::LayerColor* dim =
+        eng::LayerColor::create({0, 0, 0, kDimFrom}, 3 * win.width, 3 * win.height);
     dim->setPosition(-1.5f * win.width, -1.5f * win.height);
     addChild(dim, kDimTag, kDimTag);
     dim->runAction(eng::FadeTo::create(kDimSeconds, kDimTo));
@@ -332,8 +349,8 @@ void IngameLayer::addCreditsLine() {
     eng::Node* at = placeholder(kCreditsTag);
     if (!at) return;
     const eng::Vec2 line = at->getPosition();
-    eng::Label* name = Global::genSysLabel(global()->getString("Common_CurrentCredits"),
-                                           kCreditsSize);
+    eng::Label* name =
+        Global::genSysLabel(global()->getString("Common_CurrentCredits"), kCreditsSize);
     name->setAnchorPoint({0, 0.5f});
     name->setPosition(line.x - kCreditsLeft, line.y);
     onFrame()->addChild(name, 1);
@@ -365,8 +382,8 @@ void IngameLayer::addButtons(const KindRow& row) {
     onFrame()->addChild(buttonMenu, 1);
     const size_t count = row.buttons.size();
     for (size_t i = 0; i < count; ++i) {
-        MenuItemSpritePro* button = spriteButton(row.buttons[i], kButtonScale,
-                                                 [this](eng::MenuItem* b) { btnCB(b); });
+        MenuItemSpritePro* button =
+            spriteButton(row.buttons[i], kButtonScale, [this](eng::MenuItem* b) { btnCB(b); });
         button->setTag(static_cast<int>(i));
         if (count == 2) button->setPosition(i == 0 ? -kPairOffset.x : kPairOffset.x, kPairOffset.y);
         button->setBasePos(button->getPosition());
@@ -376,8 +393,8 @@ void IngameLayer::addButtons(const KindRow& row) {
 
 void IngameLayer::addSettingsSwitches() {
     Global* g = global();
-    if (++g->mainMenuVisits > eng::Settings::getInstance().getInt(ads::kIntersCountMainMenu,
-                                                                  ads::kDefaultIntersCount)) {
+    if (++g->mainMenuVisits >
+        eng::Settings::getInstance().getInt(ads::kIntersCountMainMenu, ads::kDefaultIntersCount)) {
         g->showInters();
         g->mainMenuVisits = 0;
     }
@@ -387,8 +404,8 @@ void IngameLayer::addSettingsSwitches() {
 
     eng::Node* at = placeholder(kButtonsTag);
     if (at && buttonMenu) {
-        for (auto [key, where] : {std::pair{"Common_SFX", kSfxLabelAt},
-                                  std::pair{"Common_Music", kMusicLabelAt}}) {
+        for (auto [key, where] :
+             {std::pair{"Common_SFX", kSfxLabelAt}, std::pair{"Common_Music", kMusicLabelAt}}) {
             eng::Label* label = inkLabel(g->getString(key), kCreditsSize);
             label->setAnchorPoint({0, 0.5f});
             label->setPosition(where);
@@ -396,10 +413,10 @@ void IngameLayer::addSettingsSwitches() {
         }
         for (auto [name, where, muted] : {std::tuple{"sfx", kSfxSwitchAt, sfxMuted},
                                           std::tuple{"music", kMusicSwitchAt, musicMuted}}) {
-            MenuItemCheckBox* box = MenuItemCheckBox::create(
-                eng::Sprite::createWithSpriteFrameName("mm_btn_on.png"),
-                eng::Sprite::createWithSpriteFrameName("mm_btn_off.png"),
-                [this](eng::MenuItem* item) { soundCB(item); });
+            MenuItemCheckBox* box =
+                MenuItemCheckBox::create(eng::Sprite::createWithSpriteFrameName("mm_btn_on.png"),
+                                         eng::Sprite::createWithSpriteFrameName("mm_btn_off.png"),
+                                         [this](eng::MenuItem* item) { soundCB(item); });
             box->setScale(kSwitchScale);
             box->setName(name);
             box->setPosition(where);

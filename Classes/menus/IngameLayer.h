@@ -50,7 +50,7 @@ public:
     static constexpr int kCreditsTag = 302;
     static constexpr int kPictureTag = 303;
     static constexpr int kButtonsTag = 304;
-    static constexpr int kDimTag = -1;  // also its z-order
+    static constexpr int kDimTag = -1;   // also its z-order
     static constexpr int kFrameTag = 1;  // the frame node in its side
     static constexpr const char* kSheet = "dialog/sprite.pv.plist";
 

@@ -118,8 +118,7 @@ std::string chooseReady(std::vector<tAdsPara>& list, void (*parse)(),
     if (list.empty()) parse();
     const std::vector<tAdsPara> candidates = ads::readyCandidates(list, ready);
     if (candidates.empty()) return ready.front();
-    return ads::chooseByWeight(candidates,
-                               Utility::randomInt(0, ads::totalWeight(candidates)));
+    return ads::chooseByWeight(candidates, Utility::randomInt(0, ads::totalWeight(candidates)));
 }
 
 }  // namespace

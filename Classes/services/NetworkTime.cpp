@@ -110,8 +110,9 @@ void NetworkTime::setTimeout(std::chrono::milliseconds timeout) {
 void NetworkTime::request(std::function<void(const eng::HttpResponse&)> onAnswer) {
     TimeRequests& state = requests();
     if (!eng::Director::exists()) return;
-    if (!state.client) state.client = std::make_unique<eng::HttpClient>(
-                           eng::Director::getInstance()->getScheduler());
+    if (!state.client)
+        state.client =
+            std::make_unique<eng::HttpClient>(eng::Director::getInstance()->getScheduler());
     state.client->setTimeout(state.timeout);
     std::erase_if(state.handles, [](const eng::RequestHandle& h) { return !h.isPending(); });
     state.handles.push_back(state.client->get(state.url, std::move(onAnswer)));
@@ -119,8 +120,8 @@ void NetworkTime::request(std::function<void(const eng::HttpResponse&)> onAnswer
 
 size_t NetworkTime::getPendingCount() {
     const std::vector<eng::RequestHandle>& handles = requests().handles;
-    return static_cast<size_t>(std::count_if(handles.begin(), handles.end(),
-                                             [](const auto& h) { return h.isPending(); }));
+    return static_cast<size_t>(
+        std::count_if(handles.begin(), handles.end(), [](const auto& h) { return h.isPending(); }));
 }
 
 void NetworkTime::shutdown() {

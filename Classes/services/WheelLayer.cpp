@@ -158,8 +158,7 @@ void WheelLayer::endResult() {
     global->addValueToSecureData(ValueSystem::kCredits, credits);
     WheelManager::getInstance()->didRollOver();
     showPrize();
-    global->showInGameLayer(kMessageKind, 0, global->dialogSide,
-                            global->getString("Title_Coins"),
+    global->showInGameLayer(kMessageKind, 0, global->dialogSide, global->getString("Title_Coins"),
                             global->getStringWithNumber("Content_Coins", credits));
     global->showIntersOrVideo();
     Utility::playSFX("cash.mp3");
@@ -185,8 +184,7 @@ void WheelLayer::showPrize() {
     sum->setScale(0.2f);
     content->addChild(sum);
     sum->runAction(eng::Sequence::create(
-        {eng::DelayTime::create(0.15f),
-         eng::EaseBackOut::create(eng::ScaleTo::create(0.35f, 1))}));
+        {eng::DelayTime::create(0.15f), eng::EaseBackOut::create(eng::ScaleTo::create(0.35f, 1))}));
 }
 
 void WheelLayer::update(float dt) {
@@ -203,11 +201,10 @@ void WheelLayer::firework() {
     if (!burst) return;
     burst->setTexture(eng::ParticleSystem::getDefaultTexture());
     const eng::Size win = winSize();
-    burst->setPosition(
-        static_cast<float>(Utility::randomInt(kFireworkMargin,
-                                              static_cast<int>(win.width) - kFireworkMargin)),
-        static_cast<float>(Utility::randomInt(kFireworkMargin,
-                                              static_cast<int>(win.height) - kFireworkMargin)));
+    burst->setPosition(static_cast<float>(Utility::randomInt(
+                           kFireworkMargin, static_cast<int>(win.width) - kFireworkMargin)),
+                       static_cast<float>(Utility::randomInt(
+                           kFireworkMargin, static_cast<int>(win.height) - kFireworkMargin)));
     burst->setAutoRemoveOnFinish(true);
     addChild(burst, kFireworkZOrder);
 }
@@ -217,9 +214,8 @@ void WheelLayer::backCB() {
     closing_ = true;
     giftButton->setEnabled(false);
     closeButton->setEnabled(false);
-    content->runAction(
-        eng::Sequence::create({Global::GetInstance()->genAction_transition_down(),
-                               eng::CallFunc::create([this] { action_over(); })}));
+    content->runAction(eng::Sequence::create({Global::GetInstance()->genAction_transition_down(),
+                                              eng::CallFunc::create([this] { action_over(); })}));
     if (eng::Node* backdrop = getChildByTag(kBackdropTag))
         backdrop->runAction(eng::FadeTo::create(kBackdropOut, 0));
 }

@@ -17,7 +17,7 @@ class Node;
 // The entry node holds the button (a menu, tag 101) and the countdown (a label, tag 102).
 class WheelManager : public eng::Ref {
 public:
-    static constexpr int kMenuTag = 101;  // also its z-order
+    static constexpr int kMenuTag = 101;   // also its z-order
     static constexpr int kLabelTag = 102;  // also its z-order
     static constexpr const char* kCountKey = "UD_Wheel_Count";
     static constexpr int kDefaultCount = 3;

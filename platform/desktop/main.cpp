@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
         if (options->dialog >= 0) {
             // Once the splash has given way to the first screen.
             const int kind = options->dialog;
-            director->getScheduler().scheduleOnce(
-                "main.dialog", director, 3.0f,
-                [kind](float) { Global::GetInstance()->showInGameLayer(kind, 0, false, "", ""); });
+            director->getScheduler().scheduleOnce("main.dialog", director, 3.0f, [kind](float) {
+                Global::GetInstance()->showInGameLayer(kind, 0, false, "", "");
+            });
         }
         status = window.run();
         eng::Settings::getInstance().flush();

@@ -1,10 +1,10 @@
 #include "Controls/MenuAdvance.h"
 #include "Controls/MenuItemCheckBox.h"
-#include "engine/render/Label.h"
 #include "core/NotificationNames.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/notify/NotificationCenter.h"
+#include "engine/render/Label.h"
 #include "engine/store/Settings.h"
 #include "game/menus/DialogFixture.h"
 #include "services/ActivityBridge.h"
@@ -115,10 +115,10 @@ TEST_F(DialogTest, TouchesOutsideCloseOnlyWindowsThatAskNothing) {
         float halfHeight;
         bool closesOutside;
     };
-    for (const Case& c : {Case{IngameLayer::kUnlockGame, 650, true},
-                          Case{IngameLayer::kMessage, 500, true},
-                          Case{IngameLayer::kNotEnoughCredits, 650, false},
-                          Case{IngameLayer::kClearRecord, 650, false}}) {
+    for (const Case& c :
+         {Case{IngameLayer::kUnlockGame, 650, true}, Case{IngameLayer::kMessage, 500, true},
+          Case{IngameLayer::kNotEnoughCredits, 650, false},
+          Case{IngameLayer::kClearRecord, 650, false}}) {
         SCOPED_TRACE(c.kind);
         IngameLayer* dialog = open(c.kind, kButterfly, false, "Title", "Text");
         tap({win.width / 2, win.height / 2 + c.halfHeight - 2});  // just inside

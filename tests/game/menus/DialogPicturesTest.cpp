@@ -11,9 +11,8 @@
 // Every window kind, facing each player, in both languages and on a tablet and a tall phone:
 // screenshots to look at, and the checks a look makes: the window stands in its player's side
 // (turned for the top player), every word lies inside the frame, nothing is missing.
-class DialogPictures
-    : public DialogTest,
-      public ::testing::WithParamInterface<std::tuple<const char*, eng::Size>> {
+class DialogPictures : public DialogTest,
+                       public ::testing::WithParamInterface<std::tuple<const char*, eng::Size>> {
 protected:
     DialogPictures() : DialogTest(std::get<1>(GetParam()), std::get<0>(GetParam())) {}
 

@@ -40,7 +40,9 @@ TEST(AdMediationConfig, PiecesAreParsedWithEitherColonAndWithoutBlanks) {
     };
     const Case cases[] = {
         {" admob : 50 <a> gdt : 50", {{"admob", 50}, {"gdt", 50}}},
-        {"gdt\xEF\xBC\x9A" "60", {{"gdt", 60}}},
+        {"gdt\xEF\xBC\x9A"
+         "60",
+         {{"gdt", 60}}},
         {"ad mob : 4 0 <a> nocolon <a> unity:25", {{"admob", 40}, {"unity", 25}}},
         {"", {}},
     };
@@ -93,8 +95,8 @@ TEST_F(AdMediation, OnlyReadyNetworksAreAskedAndAdMobWhenNoneIs) {
         const char* ready;
         const char* shown;
     };
-    for (const Case& c : {Case{"gdt", "inter gdt"}, Case{"unity", "inter unity"},
-                          Case{"", "inter admob"}}) {
+    for (const Case& c :
+         {Case{"gdt", "inter gdt"}, Case{"unity", "inter unity"}, Case{"", "inter admob"}}) {
         SCOPED_TRACE(c.ready);
         activity->inters = c.ready;
         activity->shown.clear();

@@ -28,14 +28,16 @@ TEST(NetworkTimeParsing, TheDateHeaderIsFoundByItsNameInAnyCaseAndNothingElse) {
          "Sat, 01 Aug 2026 00:00:00 GMT"},
         {"an earlier GMT",
          "HTTP/1.1 200 OK\r\nExpires: Thu, 01 Jan 1970 00:00:00 GMT\r\n"
-         "Last-Modified: Mon, 01 Jun 2026 10:00:00 GMT\r\nDATE :  Sun, 20 Dec 2026 21:28:09 GMT \r\n",
+         "Last-Modified: Mon, 01 Jun 2026 10:00:00 GMT\r\nDATE :  Sun, 20 Dec 2026 21:28:09 GMT "
+         "\r\n",
          "Sun, 20 Dec 2026 21:28:09 GMT"},
-        {"names holding date", "HTTP/1.1 200 OK\r\nX-Date: Tue, 07 Jul 2026 09:05:03 GMT\r\n"
-                               "Update: 1\r\nSet-Cookie: date=Tue, 07 Jul 2026 09:05:03 GMT\r\n",
+        {"names holding date",
+         "HTTP/1.1 200 OK\r\nX-Date: Tue, 07 Jul 2026 09:05:03 GMT\r\n"
+         "Update: 1\r\nSet-Cookie: date=Tue, 07 Jul 2026 09:05:03 GMT\r\n",
          std::nullopt},
-        {"a folded line", "HTTP/1.1 200 OK\r\nX-Note: a\r\n Date: Tue, 07 Jul 2026 09:05:03 GMT\r\n",
-         std::nullopt},
-        {"bare line ends", "HTTP/1.1 200 OK\nDate: Tue, 07 Jul 2026 09:05:03 GMT", 
+        {"a folded line",
+         "HTTP/1.1 200 OK\r\nX-Note: a\r\n Date: Tue, 07 Jul 2026 09:05:03 GMT\r\n", std::nullopt},
+        {"bare line ends", "HTTP/1.1 200 OK\nDate: Tue, 07 Jul 2026 09:05:03 GMT",
          "Tue, 07 Jul 2026 09:05:03 GMT"},
         {"nothing", "", std::nullopt},
     };
@@ -76,7 +78,8 @@ TEST(NetworkTimeParsing, OnlyAPlainDateAndTimeGivesATime) {
         SCOPED_TRACE(c.date);
         std::optional<std::string> posted;
         if (auto body = NetworkTime::dateBody(c.date))
-            if (auto time = NetworkTime::parseDateText(*body)) posted = NetworkTime::formatTime(*time);
+            if (auto time = NetworkTime::parseDateText(*body))
+                posted = NetworkTime::formatTime(*time);
         if (c.posted) {
             EXPECT_EQ(posted, std::optional<std::string>(c.posted));
         } else {
@@ -146,8 +149,9 @@ TEST_F(NetworkTimeServer, BadAnswersPostNothing) {
         {"date cut short", "HTTP/1.1 200 OK\r\nDate: Tue, 07 Jul 20"},
         {"month and numbers out of range",
          "HTTP/1.1 200 OK\r\nDate: Tue, 77 Jul 2026 99:05:03 GMT\r\nContent-Length: 0\r\n\r\n"},
-        {"megabytes of headers", "HTTP/1.1 200 OK\r\nX-Fill: " + huge + "\r\nDate: Tue, 07 Jul "
-                                 "2026 09:05:03 GMT\r\nContent-Length: 0\r\n\r\n"},
+        {"megabytes of headers", "HTTP/1.1 200 OK\r\nX-Fill: " + huge +
+                                     "\r\nDate: Tue, 07 Jul "
+                                     "2026 09:05:03 GMT\r\nContent-Length: 0\r\n\r\n"},
         {"not http", "hello\r\n\r\n"},
     };
     for (const Case& c : cases) {
@@ -168,8 +172,8 @@ TEST_F(NetworkTimeServer, AServerThatNeverAnswersEndsInTheTimeOut) {
 }
 
 TEST_F(NetworkTimeServer, NoServerGivesTheTwoLogLinesAndNothingElse) {
-    NetworkTime::setServerUrl("http://127.0.0.1:" +
-                              std::to_string(test::TestHttpServer::closedPort()) + "/");
+    NetworkTime::setServerUrl(
+        "http://127.0.0.1:" + std::to_string(test::TestHttpServer::closedPort()) + "/");
     test::LogCapture log;
     ASSERT_TRUE(askAndWait());
     EXPECT_TRUE(posted.empty());

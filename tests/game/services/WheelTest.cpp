@@ -122,8 +122,8 @@ TEST_F(WheelTest, ThreePrizesSecondsApartThenThreeHoursOnNetworkTimeOnly) {
             EXPECT_TRUE(countdown() >= "00:00:04" && countdown() <= "00:00:06") << countdown();
             stepSeconds(3.5);
             EXPECT_EQ(entryName(free), "mm_btn_wheelno_en.png");
-            EXPECT_TRUE(stepSecondsUntil(
-                [&] { return entryName(free) == "mm_btn_wheel_en.png"; }, 3.5));
+            EXPECT_TRUE(
+                stepSecondsUntil([&] { return entryName(free) == "mm_btn_wheel_en.png"; }, 3.5));
         }
     }
     EXPECT_EQ(countdown().substr(0, 6), "03:00:") << countdown();
@@ -190,7 +190,8 @@ TEST_F(WheelTest, PrizePicturesWithFireworks) {
     if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
     for (bool side : {false, true}) {
         IngameLayer* free = openFreeCredits(side);
-        ASSERT_EQ(entryName(free), "mm_btn_wheel_en.png") << countdown() << " " << wheel().sinceSpin;
+        ASSERT_EQ(entryName(free), "mm_btn_wheel_en.png")
+            << countdown() << " " << wheel().sinceSpin;
         pressNamed(free, "mm_btn_wheel_en.png");
         stepSeconds(0.8);
         screenshot(std::string("wheel_gift_") + (side ? "top" : "bottom"));
