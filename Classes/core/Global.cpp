@@ -66,6 +66,10 @@ Global* Global::GetInstance() {
     return g_instance;
 }
 
+bool Global::hasInstance() {
+    return g_instance != nullptr;
+}
+
 void Global::destroyInstance() {
     // The services that run for the whole run go with it: their timers and requests belong to
     // this director.

@@ -47,6 +47,8 @@ public:
     static constexpr const char* kDataFolder = "pawtumble";
 
     static Global* GetInstance();
+    // Without making one: things that die after the instance (at the program's end) ask.
+    static bool hasInstance();
     // Lets go of the figures and timers and forgets the instance; the next GetInstance starts
     // from scratch. For tests and the program's exit; call it while the director still exists.
     static void destroyInstance();

@@ -223,6 +223,7 @@ IngameLayer::IngameLayer(int kindToShow, int valueOfKind, bool sideFacing)
 
 IngameLayer::~IngameLayer() {
     eng::NotificationCenter::getInstance().removeAllObservers(this);
+    if (!Global::hasInstance()) return;  // the program is ending
     Global* g = global();
     --g->openDialogs;
     if (g->openDialogs == 0) Utility::showBanner(false);
