@@ -14,6 +14,9 @@
 #include "games/GameList.h"
 #include "persistence/Utility.h"
 #include "persistence/ValueSystem.h"
+#include "services/NetworkTime.h"
+#include "services/TevroRate.h"
+#include "services/WheelManager.h"
 
 namespace {
 
@@ -49,7 +52,16 @@ Global* Global::GetInstance() {
     return g_instance;
 }
 
+bool Global::hasInstance() {
+    return g_instance != nullptr;
+}
+
 void Global::destroyInstance() {
+    // The services that run for the whole run go with it: their timers and requests belong to
+    // this director.
+    WheelManager::destroyInstance();
+    TevroRate::destroyInstance();
+    services::NetworkTime::shutdown();
     if (!g_instance) return;
     g_instance->releaseDepot(g_instance->topRoleDepot);
     g_instance->releaseDepot(g_instance->bottomRoleDepot);
@@ -155,16 +167,6 @@ void Global::endGame(bool withFade) {
     frames.removeSpriteFramesFromFile(kGameInGameSheet);
     eng::FileUtils::instance().setSearchPaths({kDataFolder});
     replaceScene(screens::make(screens::Screen::MainMenu), withFade ? kMenuFade : 0);
-}
-
-void Global::showInters() {
-    const std::vector<std::string> ready = Utility::splitString(Utility::getAvailInters(), " ");
-    for (const std::string& network : ready)
-        if (!network.empty()) {
-            Utility::showInters(network);
-            return;
-        }
-    Utility::showInters("admob");
 }
 
 void Global::gotoEndLayer() {

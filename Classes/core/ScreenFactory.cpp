@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "games/GameList.h"
 #include "match/EndLayer.h"
+#include "menus/IngameLayer.h"
 #include "match/StartLayer.h"
 
 namespace screens {
@@ -49,7 +50,10 @@ Builder builtInGame(int macro) {
 }
 
 DialogBuilder builtInDialog() {
-    return {};
+    return [](int kind, int value, bool side, const std::string& title,
+              const std::string& text) -> eng::Node* {
+        return IngameLayer::create(kind, value, side, title, text);
+    };
 }
 
 Builder screenBuilder(Screen screen) {

@@ -30,6 +30,8 @@ struct Options {
     // Sheet density: 0 = picked from the screen's pixels per unit; 1 = the sheets
     // themselves; 0.5 = their half-size copies where they have them.
     double sheetDensity = -1;  // -1: 0, or 1 with oldDrawing
+    int dialog = -1;  // open this dialog window over the first screen (for looking at it)
+    std::string timeUrl;  // the page whose Date header the lucky wheel reads; empty = the build's
 };
 
 // Parses argv. On a bad option returns nullopt and fills `error`.
