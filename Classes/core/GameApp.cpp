@@ -4,6 +4,7 @@
 
 #include "core/Autoplay.h"
 #include "core/Global.h"
+#include "core/KeyPlay.h"
 #include "core/SplashScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -68,6 +69,7 @@ bool GameApp::applicationDidFinishLaunching() {
         eng::log("launch: a computer level needs a game to play it in");
     }
     if (options_.autoplay) autoplay::enable();
+    keyplay::enable();
     director->runWithScene(splash);
     return true;
 }

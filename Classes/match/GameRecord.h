@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "match/KeyControls.h"
+
 class BaseGame;
 
 namespace eng {
@@ -20,6 +22,9 @@ struct GameRecord {
     eng::Scene* (*scene)() = nullptr;
     // Hands one human side of a running match of this game to its autoplay bot.
     void (*attachBot)(BaseGame* game, bool isTop) = nullptr;
+    // What keys and controller buttons do on a player's half of a running match (the game's
+    // control table); null for a game played by touch alone.
+    ControlTable (*controls)(const BaseGame& game) = nullptr;
 
     bool isBuilt() const { return scene != nullptr; }
     // "pawtumble/<name>", the folder the game's data files are looked up in first.
@@ -27,7 +32,7 @@ struct GameRecord {
 
     // A game of the registry whose folder has not landed yet: a name and an unlock flag.
     static constexpr GameRecord planned(const char* name, int macro, int storeId) {
-        return GameRecord{name, macro, storeId, nullptr, nullptr};
+        return GameRecord{name, macro, storeId, nullptr, nullptr, nullptr};
     }
 };
 

@@ -289,12 +289,55 @@ void DesktopApp::handleEvent(const SDL_Event& event) {
     }
 }
 
+namespace {
+
+// The game's own key for an SDL key, or -1: the back keys, and each player's six buttons.
+int gameKeyOf(SDL_Keycode key) {
+    using namespace eng::KeyCode;
+    switch (key) {
+        case SDLK_LEFT:
+            return kLeft;
+        case SDLK_RIGHT:
+            return kRight;
+        case SDLK_UP:
+            return kUp;
+        case SDLK_DOWN:
+            return kDown;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return kEnter;
+        case SDLK_RSHIFT:
+            return kRightShift;
+        case SDLK_a:
+            return kA;
+        case SDLK_d:
+            return kD;
+        case SDLK_w:
+            return kW;
+        case SDLK_s:
+            return kS;
+        case SDLK_SPACE:
+            return kSpace;
+        case SDLK_LSHIFT:
+            return kLeftShift;
+        case SDLK_q:
+            return kQ;
+        case SDLK_e:
+            return kE;
+        default:
+            return isBackKey(key) ? kBack : -1;
+    }
+}
+
+}  // namespace
+
 void DesktopApp::handleKey(const SDL_Event& event) {
-    if (!isBackKey(event.key.keysym.sym)) return;
+    const int code = gameKeyOf(event.key.keysym.sym);
+    if (code < 0) return;
     if (event.type == SDL_KEYDOWN) {
-        if (!event.key.repeat) dispatcher().keyPressed(eng::KeyCode::kBack);
+        if (!event.key.repeat) dispatcher().keyPressed(code);
     } else {
-        dispatcher().keyReleased(eng::KeyCode::kBack);
+        dispatcher().keyReleased(code);
     }
 }
 

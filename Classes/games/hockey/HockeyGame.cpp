@@ -35,8 +35,21 @@ const GameRecord& HockeyGame::record() {
                                    .macro = kMacro,
                                    .storeId = kStoreId,
                                    .scene = &scene,
-                                   .attachBot = &attachBotAs<HockeyGame, HockeyBot>};
+                                   .attachBot = &attachBotAs<HockeyGame, HockeyBot>,
+                                   .controls = &controls};
     return hockey;
+}
+
+ControlTable HockeyGame::controls(const BaseGame&) {
+    const eng::Vec2 thumb{eng::Director::getInstance()->getWinSize().width / 2, 300};
+    return {.bindings = {{.button = PlayerButton::Left,
+                          .kind = KeyBinding::Kind::Drag,
+                          .at = thumb,
+                          .velocity = {-kKeySlideSpeed, 0}},
+                         {.button = PlayerButton::Right,
+                          .kind = KeyBinding::Kind::Drag,
+                          .at = thumb,
+                          .velocity = {kKeySlideSpeed, 0}}}};
 }
 
 eng::Scene* HockeyGame::scene() {

@@ -37,6 +37,9 @@ public:
     static constexpr float kGiveWayRate = 8;  // and its drift away once it tires
 
     static const GameRecord& record();
+    // Left and right (A and D, or a stick) slide the saucer, as a finger dragged sideways.
+    static ControlTable controls(const BaseGame& game);
+    static constexpr float kKeySlideSpeed = 1400;  // points a second
     static eng::Scene* scene();
     static HockeyGame* create();
     bool init() override;

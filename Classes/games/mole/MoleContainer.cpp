@@ -193,3 +193,10 @@ eng::Vec2 MoleContainer::getFigureCentreInWindow(int hole) const {
     const float middle = slot->getPositionY() + kFigureHeight * kFigureScale / 2;
     return slot->getParent()->convertToWorldSpace({slot->getPositionX(), std::max(middle, 40.f)});
 }
+
+eng::Vec2 MoleContainer::getCatCentreWhenUp(int hole) const {
+    const eng::Node* slot = getSlot(hole);
+    const eng::Vec2 inWindow = slot->getParent()->convertToWorldSpace(
+        {slot->getPositionX(), upY + kFigureHeight * kFigureScale / 2});
+    return convertToNodeSpace(inWindow);
+}

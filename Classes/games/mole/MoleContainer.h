@@ -46,6 +46,8 @@ public:
     eng::Node* getSlot(int hole) const { return slots[static_cast<size_t>(hole)]; }
     // Where a cat in hole i would be tapped best, in window points.
     eng::Vec2 getFigureCentreInWindow(int hole) const;
+    // The middle of a cat fully up in hole i, in this side's frame.
+    eng::Vec2 getCatCentreWhenUp(int hole) const;
 
     MoleGame* const game;
     SideContainer* const moleOverlay;

@@ -32,8 +32,23 @@ const GameRecord& MoleGame::record() {
                                  .macro = kMacro,
                                  .storeId = kStoreId,
                                  .scene = &scene,
-                                 .attachBot = &attachBotAs<MoleGame, MoleBot>};
+                                 .attachBot = &attachBotAs<MoleGame, MoleBot>,
+                                 .controls = &controls};
     return mole;
+}
+
+ControlTable MoleGame::controls(const BaseGame& game) {
+    ControlTable table;
+    const auto* mole = dynamic_cast<const MoleGame*>(&game);
+    if (!mole || !mole->bottomSide) return table;
+    // Both sides are laid out alike in their own frames: the bottom side's window points are
+    // its frame's points.
+    for (int hole = 0; hole < kHoleCount; ++hole)
+        table.pickPoints.push_back(mole->bottomSide->getCatCentreWhenUp(hole));
+    for (PlayerButton button : {PlayerButton::Left, PlayerButton::Right, PlayerButton::Up,
+                                PlayerButton::Down, PlayerButton::Press, PlayerButton::Alt})
+        table.bindings.push_back({.button = button, .kind = KeyBinding::Kind::Pick});
+    return table;
 }
 
 eng::Scene* MoleGame::scene() {

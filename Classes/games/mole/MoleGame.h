@@ -31,6 +31,8 @@ public:
     };
 
     static const GameRecord& record();
+    // Keys pick a hole with the arrows (W A S D) and tap it with Enter or Shift (Space).
+    static ControlTable controls(const BaseGame& game);
     static eng::Scene* scene();
     static MoleGame* create();
     bool init() override;
