@@ -115,6 +115,11 @@ void DesktopApp::drawFrame(eng::Scene* scene) {
     renderer_->drawScene(scene);
     renderer_->endFrame();
     if (options_.headless && !options_.oldDrawing) surface_->flush();
+    if (!drewFirstFrame_) {
+        // The launch benchmark waits for this line.
+        drewFirstFrame_ = true;
+        eng::log("window: first frame drawn");
+    }
     if (captureNextDraw_) {
         captureNextDraw_ = false;
         captured_ = writeScreenshot();
