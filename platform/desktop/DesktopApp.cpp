@@ -50,7 +50,7 @@ bool DesktopApp::open() {
     surface_ = eng::GLSurface::create(settings);
     if (!surface_) return false;
     renderer_ = std::make_unique<eng::Renderer>();
-    if (options_.oldDrawing) renderer_->setOptions({false, false, false});
+    if (options_.oldDrawing) renderer_->setOptions({false, false});
     surface_->getWindowSize(openedWidth_, openedHeight_);
     updateScreenSize();
     pickSheetDensity();
