@@ -93,7 +93,7 @@ Result measure(int macro, Size size, int frames) {
     auto canvas = eng::OffscreenCanvas::create(size.wide, size.high, g_old ? 24 : 0);
     if (!canvas) return result;
     eng::Renderer& renderer = canvas->getRenderer();
-    if (g_old) renderer.setOptions({false, false, false});
+    if (g_old) renderer.setOptions({false, false});
     renderer.setCountingShadedPixels(true);
     eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(
         g_old ? 0 : director->getContentScale());

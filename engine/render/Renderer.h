@@ -56,8 +56,6 @@ public:
         bool numberedStencils = true;
         // Pieces wholly outside the screen (or the scissor) are not sent.
         bool skipUnseen = true;
-        // A stencil that is one upright rectangle clips with the scissor instead.
-        bool rectStencilsAsScissor = true;
     };
 
     Renderer();

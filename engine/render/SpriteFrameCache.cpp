@@ -1,5 +1,6 @@
 #include "engine/render/SpriteFrameCache.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -170,12 +171,24 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& nam
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& sheetName) {
     auto sheet = framesBySheet_.find(sheetName);
     if (sheet == framesBySheet_.end()) return;
+    std::vector<RefPtr<Texture>> pictures;
     for (const std::string& name : sheet->second) {
         auto it = frames_.find(name);
-        if (it != frames_.end() && it->second.sheet == sheetName) frames_.erase(it);
+        if (it != frames_.end() && it->second.sheet == sheetName) {
+            Texture* picture = it->second.frame->getTexture();
+            if (picture && std::find(pictures.begin(), pictures.end(), picture) == pictures.end())
+                pictures.emplace_back(picture);
+            frames_.erase(it);
+        }
     }
     framesBySheet_.erase(sheet);
     sheetPaths_.erase(sheetName);
+    // The sheet's picture goes with it unless something still draws it (held here and by
+    // the texture cache only).
+    for (RefPtr<Texture>& picture : pictures) {
+        if (picture->referenceCount() == 2)
+            TextureCache::getInstance().removeTexture(picture.get());
+    }
 }
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {

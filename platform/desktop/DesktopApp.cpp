@@ -50,7 +50,7 @@ bool DesktopApp::open() {
     surface_ = eng::GLSurface::create(settings);
     if (!surface_) return false;
     renderer_ = std::make_unique<eng::Renderer>();
-    if (options_.oldDrawing) renderer_->setOptions({false, false, false});
+    if (options_.oldDrawing) renderer_->setOptions({false, false});
     surface_->getWindowSize(openedWidth_, openedHeight_);
     updateScreenSize();
     pickSheetDensity();
@@ -139,6 +139,11 @@ void DesktopApp::drawFrame(eng::Scene* scene) {
     renderer_->drawScene(scene);
     renderer_->endFrame();
     if (options_.headless && !options_.oldDrawing) surface_->flush();
+    if (!drewFirstFrame_) {
+        // The launch benchmark waits for this line.
+        drewFirstFrame_ = true;
+        eng::log("window: first frame drawn");
+    }
     if (captureNextDraw_) {
         captureNextDraw_ = false;
         captured_ = writeScreenshot();

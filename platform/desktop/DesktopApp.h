@@ -48,6 +48,7 @@ private:
     void enterForeground();
     void updateScreenSize();
     void pickSheetDensity();
+    bool drewFirstFrame_ = false;
     // Window points (y down) to design units (y up).
     eng::Vec2 windowToDesign(float x, float y) const;
     int touchIdFor(long long fingerId);

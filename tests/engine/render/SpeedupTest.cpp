@@ -24,7 +24,7 @@ protected:
         eng::Image fast[2], plain[2];
         for (auto& image : fast)
             image = frame();
-        renderer().setOptions({false, false, false});
+        renderer().setOptions({false, false});
         for (auto& image : plain)
             image = frame();
         renderer().setOptions({});
