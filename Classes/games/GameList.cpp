@@ -6,6 +6,7 @@
 
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
+#include "games/race/RaceGame.h"
 
 namespace games {
 
@@ -19,7 +20,7 @@ const std::array<GameRecord, kCount>& list() {
     static const std::array<GameRecord, kCount> records = {
         GameRecord::planned("stick", 0, 5),
         GameRecord::planned("baseball", 1, 10),
-        GameRecord::planned("race", 2, 6),
+        RaceGame::record(),
         GameRecord::planned("rocket", 3, 2),
         HockeyGame::record(),
         GameRecord::planned("marine", 5, 7),
