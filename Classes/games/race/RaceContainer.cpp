@@ -32,8 +32,7 @@ constexpr eng::Vec2 kBubbleOffset{20, 220};
 constexpr float kBubbleScale = 2.8f;
 constexpr float kSignY = 520;
 constexpr float kCarLaneSplit = RaceGame::kFarLaneY - 32;  // below this y a car is near
-constexpr CrashFling kCrash{.by = {-600, -800}, .seconds = 1.2f, .height = 400,
-                            .removeAtEnd = true};
+constexpr eng::Vec2 kCrashFlingBy{-600, -800};
 // The computer keeps dodging until its score reaches a number from its level's range.
 constexpr ComputerThreshold::Table kDodgeUntil{{{5, 8}, {20, 30}, {70, 100}}};
 
@@ -263,7 +262,9 @@ void RaceContainer::crash() {
     collideEffect->setPosition(crashedAt_ + eng::Vec2{64, 80});
     collideEffect->play("short", false);
     collideEffect->resumeAnim();
-    if (CSNode* lost = flingOff(board.get(), role, kCrash, [this] { onBoardOver(); })) role = lost;
+    CSNode* lost = crashOff(board.get(), role,
+                            {.by = kCrashFlingBy, .onLanded = [this] { onBoardOver(); }});
+    if (lost) role = lost;
     crashed = true;
     for (CSNode* car : activeCars)
         if (car) car->pauseAnim();
