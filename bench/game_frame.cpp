@@ -25,6 +25,7 @@
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
 #include "games/race/RaceGame.h"
+#include "games/wire/WireGame.h"
 #include "match/BaseGame.h"
 #include "match/SideContainer.h"
 
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     eng::FileUtils::instance().setWritableDir(tmp);
     std::printf("%d frames mid-match, %d x %d pixels, bots on both sides\n", frames, kScreenWide,
                 kScreenHigh);
-    for (int macro : {MoleGame::kMacro, HockeyGame::kMacro, RaceGame::kMacro}) {
+    for (int macro : {MoleGame::kMacro, HockeyGame::kMacro, RaceGame::kMacro, WireGame::kMacro}) {
         const Result r = measure(macro, frames);
         const std::string name = Global::chooseGameNameByGameMacro(macro);
         if (!r.ok) {

@@ -7,6 +7,7 @@
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
 #include "games/race/RaceGame.h"
+#include "games/wire/WireGame.h"
 
 namespace games {
 
@@ -25,7 +26,7 @@ const std::array<GameRecord, kCount>& list() {
         HockeyGame::record(),
         GameRecord::planned("marine", 5, 7),
         GameRecord::planned("butterfly", 6, 3),
-        GameRecord::planned("wire", 7, 9),
+        WireGame::record(),
         GameRecord::planned("icecream", 8, 11),
         GameRecord::planned("curling", 9, 8),
         GameRecord::planned("platform", 10, 12),

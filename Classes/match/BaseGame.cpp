@@ -86,7 +86,7 @@ void BaseGame::listenForTouches(TouchHandlers handlers) {
     touches_ = eng::TouchAllAtOnceListener::create();
     touches_->onTouchesBegan = std::move(handlers.began);
     touches_->onTouchesMoved = std::move(handlers.moved);
-    touches_->onTouchesCancelled = handlers.ended;
+    touches_->onTouchesCancelled = handlers.cancelled ? std::move(handlers.cancelled) : handlers.ended;
     touches_->onTouchesEnded = std::move(handlers.ended);
     director().getEventDispatcher().addEventListenerWithSceneGraphPriority(touches_, this);
 }
