@@ -8,6 +8,8 @@
 
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
+#include "games/race/RaceGame.h"
+#include "games/wire/WireGame.h"
 
 namespace games {
 
@@ -21,12 +23,12 @@ const std::array<GameRecord, kCount>& list() {
     static const std::array<GameRecord, kCount> records = {
         GameRecord::planned("stick", 0, 5),
         GameRecord::planned("baseball", 1, 10),
-        GameRecord::planned("race", 2, 6),
+        RaceGame::record(),
         GameRecord::planned("rocket", 3, 2),
         HockeyGame::record(),
         GameRecord::planned("marine", 5, 7),
         GameRecord::planned("butterfly", 6, 3),
-        GameRecord::planned("wire", 7, 9),
+        WireGame::record(),
         GameRecord::planned("icecream", 8, 11),
         GameRecord::planned("curling", 9, 8),
         GameRecord::planned("platform", 10, 12),

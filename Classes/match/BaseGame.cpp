@@ -121,13 +121,14 @@ void BaseGame::listenForTouches(TouchHandlers handlers) {
         const std::vector<eng::Touch*> kept = playable(touches, false);
         if (!kept.empty()) moved(kept);
     };
-    auto lifted = [playable,
-                   ended = std::move(handlers.ended)](const std::vector<eng::Touch*>& touches) {
-        const std::vector<eng::Touch*> kept = playable(touches, true);
-        if (ended && !kept.empty()) ended(kept);
+    auto lifted = [playable](TouchesHandler handler) {
+        return [playable, handler = std::move(handler)](const std::vector<eng::Touch*>& touches) {
+            const std::vector<eng::Touch*> kept = playable(touches, true);
+            if (handler && !kept.empty()) handler(kept);
+        };
     };
-    touches_->onTouchesEnded = lifted;
-    touches_->onTouchesCancelled = lifted;
+    touches_->onTouchesCancelled = lifted(handlers.cancelled ? handlers.cancelled : handlers.ended);
+    touches_->onTouchesEnded = lifted(std::move(handlers.ended));
     director().getEventDispatcher().addEventListenerWithSceneGraphPriority(touches_, this);
 }
 

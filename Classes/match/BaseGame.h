@@ -61,10 +61,11 @@ public:
         float wait = 0;
         float seconds = 0;
     };
-    // What a game listens for; a cancelled touch goes to `ended`. Empty handlers are skipped.
+    // What a game listens for; a cancelled touch goes to `cancelled`, or to `ended` when the
+    // game has no handler of its own for it. Empty handlers are skipped.
     using TouchesHandler = std::function<void(const std::vector<eng::Touch*>&)>;
     struct TouchHandlers {
-        TouchesHandler began{}, moved{}, ended{};
+        TouchesHandler began{}, moved{}, ended{}, cancelled{};
     };
 
     // Above H / 2, a window point belongs to the top side.
