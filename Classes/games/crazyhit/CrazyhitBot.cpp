@@ -12,8 +12,8 @@ bool chance(int percent) {
 }
 
 float randomSeconds(float low, float high) {
-    return static_cast<float>(Utility::randomInt(static_cast<int>(low * 100),
-                                                 static_cast<int>(high * 100))) /
+    return static_cast<float>(
+               Utility::randomInt(static_cast<int>(low * 100), static_cast<int>(high * 100))) /
            100;
 }
 
@@ -43,8 +43,8 @@ void CrazyhitBot::update(float dt) {
 }
 
 void CrazyhitBot::startRound() {
-    pace_ = static_cast<float>(Utility::randomInt(kMinTapsPerTenSeconds, kMaxTapsPerTenSeconds)) /
-            10;
+    pace_ =
+        static_cast<float>(Utility::randomInt(kMinTapsPerTenSeconds, kMaxTapsPerTenSeconds)) / 10;
     waitLeft_ = randomSeconds(kMinReactSeconds, kMaxReactSeconds);
 }
 

@@ -278,7 +278,7 @@ void CrazyhitContainer::onBomb(float) {
     bang->removeAtEnd = true;
     bang->setScale(kBangScale);
     bang->setPosition(collideEffect->getPosition() - eng::Vec2{0, kBangDrop});
-    fgContainer->addChild(bang, static_cast<int>(kBangZOrder));
+    fgContainer->addChild(bang, kBangZOrder);
     game->afterBomb();
     bomb->setVisible(false);
 

@@ -40,16 +40,16 @@ public:
     static constexpr float kParticleScale = 0.4f;
     static constexpr float kLightScale = 2;
 
-    static constexpr float kStartDelay = 2;       // s, from startAnim to the ready-go
-    static constexpr float kEnterRoleDelay = 1;   // s, from startAnim to enterRole
-    static constexpr float kEnterSeconds = 1;     // the fish peeps out, the bomb slides in
+    static constexpr float kStartDelay = 2;        // s, from startAnim to the ready-go
+    static constexpr float kEnterRoleDelay = 1;    // s, from startAnim to enterRole
+    static constexpr float kEnterSeconds = 1;      // the fish peeps out, the bomb slides in
     static constexpr float kFishRestHeight = 100;  // peeping out of the can between taps
     static constexpr float kRisePerTap = 10;       // divided by s: the same window height
     static constexpr float kPressDepth = 6;        // a set-off button sinks this far
     static constexpr float kBangDelay = 0.1f;      // s, from the knock to the explosion
     static constexpr float kBangScale = 2;
     static constexpr float kBangDrop = 16;
-    static constexpr float kBangZOrder = 1001;
+    static constexpr int kBangZOrder = 1001;
     static constexpr float kTapPitchBase = 0.5f;
     static constexpr float kTapPitchStep = 1.0f / 80;  // per tap of the round
 
@@ -78,7 +78,7 @@ public:
     void addScore();
     void showParticleAt(const eng::Vec2& windowPoint);
 
-    // Where the fish is drawn now, and the opponent's button in the same space.
+    // The height of the fish's nose above the can's mouth, as drawn now.
     float getFishHeight() const;
     // The pitch of the tap sound for the tapCount-th tap.
     static float tapPitch(int tapCount);

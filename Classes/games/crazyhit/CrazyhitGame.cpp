@@ -91,7 +91,7 @@ void CrazyhitGame::startNextRoundSch(float) {
 void CrazyhitGame::flashEffect() {
     const eng::Size win = eng::Director::getInstance()->getWinSize();
     eng::LayerColor* flash = eng::LayerColor::create({255, 255, 255, 255}, win.width, win.height);
-    addChild(flash, kFlashZOrder);
+    addChild(flash, kRoundFlashZOrder);
     flash->runAction(eng::Sequence::create(
-        {eng::FadeOut::create(kFlashSeconds), eng::RemoveSelf::create()}));
+        {eng::FadeOut::create(kRoundFlashSeconds), eng::RemoveSelf::create()}));
 }

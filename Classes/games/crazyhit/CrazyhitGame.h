@@ -21,12 +21,12 @@ class CrazyhitGame : public BaseGame {
 public:
     static constexpr int kMacro = 11;
     static constexpr int kStoreId = 13;
-    static constexpr int kBombed = 2;           // roundState after kWaiting and kPlaying
-    static constexpr int kRoundsToWin = 3;      // a score above kRoundsToWin - 1 ends it
+    static constexpr int kBombed = 2;            // roundState after kWaiting and kPlaying
+    static constexpr int kRoundsToWin = 3;       // a score above kRoundsToWin - 1 ends it
     static constexpr float kNextRoundDelay = 1;  // seconds from the explosion to the flash
-    static constexpr float kFlashSeconds = 0.8f;
-    static constexpr int kFlashZOrder = 1001;
-    static constexpr int kPauseKind = 1;  // the pause buttons at the middle of the sides
+    static constexpr float kRoundFlashSeconds = 0.8f;
+    static constexpr int kRoundFlashZOrder = 1001;  // the white flash between rounds
+    static constexpr int kPauseKind = 1;            // the pause buttons at the middle of the sides
 
     static const GameRecord& record();
     static eng::Scene* scene();

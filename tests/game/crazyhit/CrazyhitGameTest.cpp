@@ -131,8 +131,10 @@ TEST_F(CrazyhitMatch, TapsGoToTheHalfTheyAreInOneTapPerFinger) {
         {"one tap above", {{w / 2, h - 300}}, 0, 1},
         {"on the middle line: the bottom side", {{w / 2, h / 2}}, 1, 0},
         {"just above the middle line", {{w / 2, h / 2 + 1}}, 0, 1},
-        {"five fingers at once below", {{100, 200}, {300, 200}, {500, 200}, {700, 200}, {900, 200}},
-         5, 0},
+        {"five fingers at once below",
+         {{100, 200}, {300, 200}, {500, 200}, {700, 200}, {900, 200}},
+         5,
+         0},
         {"both players at once", {{200, 400}, {w - 200, h - 400}, {400, 500}}, 2, 1},
     };
     for (const Case& c : cases) {
@@ -290,8 +292,10 @@ TEST_F(CrazyhitMatch, TheThirdRoundWonEndsTheMatch) {
         int top, bottom;
         bool topWins;
     };
-    for (const Case& c : {Case{2, 2, false}, Case{2, 0, true}, Case{0, 2, false}, Case{1, 2, true}}) {
-        SCOPED_TRACE(testing::Message() << c.top << ":" << c.bottom << (c.topWins ? " top" : " bottom"));
+    for (const Case& c :
+         {Case{2, 2, false}, Case{2, 0, true}, Case{0, 2, false}, Case{1, 2, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.top << ":" << c.bottom << (c.topWins ? " top" : " bottom"));
         const int endsBefore = timesOpened("end screen");
         CrazyhitGame* crazyhit = playing();
         ASSERT_NE(crazyhit, nullptr);
@@ -358,9 +362,9 @@ TEST_F(CrazyhitNarrowMatch, EverythingStaysOnTheScreen) {
         SCOPED_TRACE(isTop);
         const Side* side = sideOf(crazyhit, isTop);
         EXPECT_NEAR(noseInWindow(side).x, buttonInWindow(side->opponent).x, 1);
-        for (const eng::Node* node : {static_cast<const eng::Node*>(side->can),
-                                      static_cast<const eng::Node*>(side->bomb),
-                                      static_cast<const eng::Node*>(side->role)}) {
+        for (const eng::Node* node :
+             {static_cast<const eng::Node*>(side->can), static_cast<const eng::Node*>(side->bomb),
+              static_cast<const eng::Node*>(side->role)}) {
             const eng::Vec2 at = node->getParent()->convertToWorldSpace(node->getPosition());
             // Half the widest of them (the bomb with its wings, 232 either way, at s).
             const float half = 232 * node->getScaleX();

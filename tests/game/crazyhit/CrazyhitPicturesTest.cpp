@@ -36,8 +36,8 @@ protected:
                 if (catBox.contains({static_cast<float>(x), static_cast<float>(y)})) continue;
                 const eng::Color4B a = picture.pixelAt(x, y);
                 const eng::Color4B b = picture.pixelAt(w - 1 - x, h - 1 - y);
-                const int most = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g),
-                                           std::abs(a.b - b.b)});
+                const int most =
+                    std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
                 ++compared;
                 unlike += most > 48 ? 1 : 0;
             }
@@ -100,12 +100,12 @@ TEST_F(CrazyhitPictures, MidMatchTheBangAndGameSet) {
     CrazyhitBot::attach(crazyhit, false);
     CrazyhitBot::attach(crazyhit, true);
     ASSERT_TRUE(stepSecondsUntil([this] { return topScore() + bottomScore() >= 1; }, 60));
-    ASSERT_TRUE(stepSecondsUntil(
-        [crazyhit] { return crazyhit->roundState == CrazyhitGame::kPlaying; }, 6));
+    ASSERT_TRUE(
+        stepSecondsUntil([crazyhit] { return crazyhit->roundState == CrazyhitGame::kPlaying; }, 6));
     stepSeconds(6);
     ASSERT_GT(screenshot("crazyhit_mid_match").width, 0);
-    ASSERT_TRUE(stepSecondsUntil(
-        [crazyhit] { return crazyhit->roundState == CrazyhitGame::kBombed; }, 60));
+    ASSERT_TRUE(
+        stepSecondsUntil([crazyhit] { return crazyhit->roundState == CrazyhitGame::kBombed; }, 60));
     stepSeconds(0.25);
     screenshot("crazyhit_bang");
     ASSERT_TRUE(stepSecondsUntil(
