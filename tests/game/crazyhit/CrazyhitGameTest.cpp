@@ -270,6 +270,19 @@ TEST_F(CrazyhitMatch, AFishAtTheButtonSetsOffTheBombAndWinsTheRound) {
     }
 }
 
+// A board file without the light places still counts the round, and says what it lacks.
+TEST_F(CrazyhitMatch, ABoardWithoutItsLightsStillCountsTheRound) {
+    CrazyhitGame* crazyhit = playing();
+    ASSERT_NE(crazyhit, nullptr);
+    crazyhit->bottomSide->board->getRootNode()->getChildByTag(Side::kLightsTag)->removeFromParent();
+    test::LogCapture log;
+    ASSERT_TRUE(winRound(crazyhit, false));
+    stepSeconds(Side::kBangDelay + 0.05);
+    EXPECT_EQ(bottomScore(), 1);
+    EXPECT_TRUE(log.contains("crazyhit: crazyhit_bg.csb has no place for light 1"));
+    EXPECT_TRUE(stepUntilNextRound(crazyhit));
+}
+
 // The loser's button is still down when the next round measures how far the winner's fish
 // must go; both fish must still have the same way to go.
 TEST_F(CrazyhitMatch, BothFishHaveTheSameWayToGoInEveryRound) {

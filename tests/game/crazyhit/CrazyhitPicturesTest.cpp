@@ -106,6 +106,7 @@ TEST_F(CrazyhitPictures, MidMatchTheBangAndGameSet) {
     ASSERT_GT(screenshot("crazyhit_mid_match").width, 0);
     ASSERT_TRUE(
         stepSecondsUntil([crazyhit] { return crazyhit->roundState == CrazyhitGame::kBombed; }, 60));
+    screenshot("crazyhit_knock");
     stepSeconds(0.25);
     screenshot("crazyhit_bang");
     ASSERT_TRUE(stepSecondsUntil(
