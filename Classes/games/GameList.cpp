@@ -6,6 +6,7 @@
 #include "core/Global.h"
 #include "persistence/Utility.h"
 
+#include "games/crazyhit/CrazyhitGame.h"
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
 #include "games/race/RaceGame.h"
@@ -32,7 +33,7 @@ const std::array<GameRecord, kCount>& list() {
         GameRecord::planned("icecream", 8, 11),
         GameRecord::planned("curling", 9, 8),
         GameRecord::planned("platform", 10, 12),
-        GameRecord::planned("crazyhit", 11, 13),
+        CrazyhitGame::record(),
         MoleGame::record(),
     };
     return records;
