@@ -11,6 +11,7 @@
 #include "games/hockey/HockeyContainer.h"
 #include "games/hockey/HockeyGame.h"
 #include "match/PauseLayer.h"
+#include "menus/IngameLayer.h"
 
 namespace {
 
@@ -289,6 +290,19 @@ TEST_F(HockeyMatch, NoFingerSteersUnderThePauseDialog) {
     touchUpSide(true, {368, 300}, 2);
     dragSide(true, {768, 300}, {668, 300}, 10, 3);
     EXPECT_NEAR(saucerX(hockey->topSide), -100, 0.01) << "a new finger steers again";
+}
+
+// The same holds under any window opened over the match, here the settings.
+TEST_F(HockeyMatch, NoFingerSteersUnderADialogOverTheMatch) {
+    HockeyGame* hockey = playing();
+    ASSERT_NE(hockey, nullptr);
+    touchDownSide(false, {768, 300}, 1);
+    global().showInGameLayer(IngameLayer::kSettings, 0, false, "", "");
+    step();
+    ASSERT_GT(global().openDialogs, 0);
+    touchMoveSide(false, {968, 300}, 1);
+    EXPECT_EQ(saucerX(hockey->bottomSide), 0);
+    touchUpSide(false, {968, 300}, 1);
 }
 
 TEST_F(HockeyMatch, TheComputersHalfTakesNoFinger) {
