@@ -77,6 +77,6 @@ TEST_P(SpeedupScreens, LookAsTheyDidAtFullAndHalfDensity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, SpeedupScreens, ::testing::ValuesIn(kScreens),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
