@@ -4,6 +4,7 @@
 
 #include "core/Global.h"
 
+#include "games/curling/CurlingGame.h"
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
 
@@ -26,7 +27,7 @@ const std::array<GameRecord, kCount>& list() {
         GameRecord::planned("butterfly", 6, 3),
         GameRecord::planned("wire", 7, 9),
         GameRecord::planned("icecream", 8, 11),
-        GameRecord::planned("curling", 9, 8),
+        CurlingGame::record(),
         GameRecord::planned("platform", 10, 12),
         GameRecord::planned("crazyhit", 11, 13),
         MoleGame::record(),
