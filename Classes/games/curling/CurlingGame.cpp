@@ -213,6 +213,7 @@ eng::PhysicsBody* CurlingGame::bodyOf(const eng::Node* node) const {
 
 void CurlingGame::update(float dt) {
     BaseGame::update(dt);
+    followFinger();
     flyDecorations();
     if (roundState == kWaiting) {
         if (startPlayWhenReady()) startRound();
@@ -342,8 +343,16 @@ void CurlingGame::touchesBegan(const std::vector<eng::Touch*>& touches) {
 void CurlingGame::touchesMoved(const std::vector<eng::Touch*>& touches) {
     if (!bottomSide->isReady) return;
     for (const eng::Touch* touch : touches)
-        if (dragTouch == touch->getId())
-            dragNode->setPosition(convertToNodeSpace(touch->getLocation()));
+        if (dragTouch == touch->getId()) dragTarget = convertToNodeSpace(touch->getLocation());
+}
+
+// The handle goes where the finger is after the physics step, never before a new joint has
+// taken hold: a finger that lands and flicks within one frame would otherwise pin the stone
+// at the flick's far end, with nothing left to pull it.
+void CurlingGame::followFinger() {
+    if (!dragTarget) return;
+    dragNode->setPosition(*dragTarget);
+    dragTarget.reset();
 }
 
 // The joint stays: the stone keeps being pulled to where the finger last was.
@@ -359,6 +368,7 @@ void CurlingGame::addJoint() {
     if (!stoneBody || !handle) return;
     const eng::Vec2 at = eng::getScenePosition(*currentStone);
     dragNode->setPosition(convertToNodeSpace(at));
+    dragTarget.reset();
     removeJoint();
     joint = eng::PhysicsPinJoint::create(handle, stoneBody, at);
     if (!joint) return;

@@ -103,6 +103,7 @@ public:
     eng::Node* dragNode = nullptr;  // its static body is what the joint pulls the stone to
     eng::RefPtr<eng::PhysicsPinJoint> joint;
     std::optional<int> dragTouch;  // the one finger that moves dragNode
+    std::optional<eng::Vec2> dragTarget;  // where that finger went, for the next frame step
     eng::PhysicsWorld* physicsWorld = nullptr;
     eng::Node* flashNode = nullptr;
     eng::Node* decoNode = nullptr;
@@ -115,6 +116,7 @@ protected:
 private:
     void buildBackground();
     void buildIce();
+    void followFinger();
     void makeStoneBody(CSNode* stone);
     void releaseIfOutOfZone();
     bool isEverythingResting() const;
