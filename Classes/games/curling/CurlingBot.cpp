@@ -1,6 +1,7 @@
 #include "games/curling/CurlingBot.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Controls/CSNode.h"
 #include "engine/director/Director.h"
@@ -25,9 +26,10 @@ eng::EventDispatcher& events() {
     return eng::Director::getInstance()->getEventDispatcher();
 }
 
-// The stone goes on a little while the rules already call it resting, and the finger's pull
-// adds a little to its speed as it lets go.
-constexpr float kSlideAllowance = 0.96f;
+// A stone pulled along by a finger leaves the zone a little slower than the finger, the more
+// so the faster the finger goes: it slides about speed - kDrag * speed^2 (measured on the
+// ice: 700 a second slides 640, 1000 a second 870).
+constexpr float kDrag = 1.3e-4f;
 // Keeps the finger inside the window, well clear of the side strips.
 constexpr float kSlowest = 200;
 
@@ -46,7 +48,12 @@ CurlingBot::CurlingBot(CurlingGame* game, bool isTop)
 }
 
 float CurlingBot::speedToSlide(float distance) {
-    return std::max(distance, 0.0f) * CurlingGame::kStoneDamping * kSlideAllowance;
+    // The smaller root of kDrag s^2 - s + d k = 0, with k the damping; past its reach, the
+    // fastest push that still gains distance.
+    const float d = std::max(distance, 0.0f) * CurlingGame::kStoneDamping;
+    const float disc = 1 - 4 * kDrag * d;
+    if (disc <= 0) return 1 / (2 * kDrag);
+    return (1 - std::sqrt(disc)) / (2 * kDrag);
 }
 
 bool CurlingBot::isMyTurn() const {

@@ -34,7 +34,8 @@ public:
     eng::Vec2 getAim() const { return aim_; }
 
     // The release speed (window points a second) that leaves a stone at rest `distance`
-    // further on: with a damping of k per second a stone slides speed / k.
+    // further on (with a damping of k per second a free stone slides speed / k; the finger
+    // lets it go a little slower than it moves).
     static float speedToSlide(float distance);
 
 protected:
