@@ -197,7 +197,8 @@ void PhysicsBody::setAngularVelocity(float degreesPerSecond) {
 
 void PhysicsBody::setVelocityLimit(float speed) {
     // Not a number, or below nothing, means no limit rather than a body that cannot move.
-    velocityLimit_ = std::isnan(speed) || speed < 0 ? std::numeric_limits<float>::infinity() : speed;
+    velocityLimit_ =
+        std::isnan(speed) || speed < 0 ? std::numeric_limits<float>::infinity() : speed;
     setVelocity(getVelocity());
 }
 

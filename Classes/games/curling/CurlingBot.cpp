@@ -59,7 +59,8 @@ float CurlingBot::speedToSlide(float distance) {
 bool CurlingBot::isMyTurn() const {
     const CSNode* stone = game_->currentStone;
     return game_->roundState == CurlingGame::kPlaying && game_->bottomSide->isReady && stone &&
-           CurlingGame::isTopStone(stone) == isTop_ && stone->getTag() == CurlingGame::kUnreleasedTag;
+           CurlingGame::isTopStone(stone) == isTop_ &&
+           stone->getTag() == CurlingGame::kUnreleasedTag;
 }
 
 void CurlingBot::update(float dt) {
@@ -110,7 +111,8 @@ void CurlingBot::planThrow() {
         target.x += static_cast<float>(Utility::randomInt(-kAimError, kAimError));
         target.y += static_cast<float>(Utility::randomInt(-kAimError, kAimError));
     }
-    power *= 1 + static_cast<float>(Utility::randomInt(-kPowerErrorPercent, kPowerErrorPercent)) / 100;
+    power *=
+        1 + static_cast<float>(Utility::randomInt(-kPowerErrorPercent, kPowerErrorPercent)) / 100;
     if (chance(kMisjudgePercent)) power *= static_cast<float>(Utility::randomInt(55, 150)) / 100;
     aim_ = target;
 

@@ -15,13 +15,13 @@ class CurlingBot : public eng::Node {
 public:
     static constexpr float kMinReactSeconds = 0.45f;
     static constexpr float kMaxReactSeconds = 1.3f;
-    static constexpr int kAimError = 150;        // points either way, round the aim
-    static constexpr int kTakeoutPercent = 40;   // of the throws with a rival stone to hit
-    static constexpr float kTakeoutPower = 1.7f; // times the speed that would stop on it
-    static constexpr int kMisjudgePercent = 18;  // of the throws, far too soft or too hard
-    static constexpr int kPowerErrorPercent = 8; // of the speed, on every throw
-    static constexpr int kGrabJitter = 30;       // how far off the stone's middle it presses
-    static constexpr int kTouchIdBase = 960;     // far from any real finger id
+    static constexpr int kAimError = 150;         // points either way, round the aim
+    static constexpr int kTakeoutPercent = 40;    // of the throws with a rival stone to hit
+    static constexpr float kTakeoutPower = 1.7f;  // times the speed that would stop on it
+    static constexpr int kMisjudgePercent = 18;   // of the throws, far too soft or too hard
+    static constexpr int kPowerErrorPercent = 8;  // of the speed, on every throw
+    static constexpr int kGrabJitter = 30;        // how far off the stone's middle it presses
+    static constexpr int kTouchIdBase = 960;      // far from any real finger id
 
     // Adds a bot for one side to the game layer; it runs with the layer's per-frame step.
     // Null for no game.
@@ -54,8 +54,8 @@ private:
     bool pressing_ = false;
     float waitLeft_ = -1;  // below zero: not counting down
     eng::Vec2 finger_;
-    eng::Vec2 way_;      // unit vector of the push
-    float speed_ = 0;    // of the finger, window points a second
+    eng::Vec2 way_;    // unit vector of the push
+    float speed_ = 0;  // of the finger, window points a second
     eng::Vec2 aim_;
     int throwCount_ = 0;
 };

@@ -75,9 +75,8 @@ void CurlingContainer::onReadyOver() {
 }
 
 eng::LabelAtlas* CurlingContainer::genFont_score(const std::string& text) const {
-    eng::LabelAtlas* label =
-        eng::LabelAtlas::create(text, isTop ? kTopFont : kBottomFont, kScoreCellWidth,
-                                kScoreCellHeight, '.');
+    eng::LabelAtlas* label = eng::LabelAtlas::create(text, isTop ? kTopFont : kBottomFont,
+                                                     kScoreCellWidth, kScoreCellHeight, '.');
     label->setAnchorPoint({0.5f, 0.5f});
     label->setScale(kScoreScale);
     return label;
@@ -91,8 +90,8 @@ void CurlingContainer::setScore(int score) {
     scoreLabel->setString(text);
     scoreLabel->stopAllActions();
     scoreLabel->setScale(kScoreBounceFrom);
-    scoreLabel->runAction(eng::Sequence::create({eng::ScaleTo::create(0.08f, kScoreBounceTo),
-                                                 eng::ScaleTo::create(0.04f, kScoreScale)}));
+    scoreLabel->runAction(eng::Sequence::create(
+        {eng::ScaleTo::create(0.08f, kScoreBounceTo), eng::ScaleTo::create(0.04f, kScoreScale)}));
 }
 
 void CurlingContainer::enterRole() {
@@ -101,8 +100,9 @@ void CurlingContainer::enterRole() {
         waitingRoles.erase(waitingRoles.begin());
         const eng::Vec2 start{viewSize.width / 2, CurlingGame::kStartInset};
         next->runAction(eng::Sequence::create(
-            {eng::Spawn::create({eng::EaseSineInOut::create(eng::MoveTo::create(kEnterSeconds, start)),
-                                 eng::FadeTo::create(kEnterSeconds, 255)}),
+            {eng::Spawn::create(
+                 {eng::EaseSineInOut::create(eng::MoveTo::create(kEnterSeconds, start)),
+                  eng::FadeTo::create(kEnterSeconds, 255)}),
              eng::RemoveSelf::create()}));
     }
     if (!firstTurn) return;

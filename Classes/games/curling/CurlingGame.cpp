@@ -247,10 +247,10 @@ void CurlingGame::startRound() {
     makeStoneBody(stone);
     stone->setScale(kAppearScale);
     stone->setVisible(false);
-    eng::Action* appear = eng::Sequence::create(
-        {eng::DelayTime::create(kAppearDelay), eng::Show::create(),
-         eng::ScaleTo::create(0.2f, 1.05f), eng::ScaleTo::create(0.08f, 1),
-         eng::CallFunc::create([this] { onLayWhite(); })});
+    eng::Action* appear =
+        eng::Sequence::create({eng::DelayTime::create(kAppearDelay), eng::Show::create(),
+                               eng::ScaleTo::create(0.2f, 1.05f), eng::ScaleTo::create(0.08f, 1),
+                               eng::CallFunc::create([this] { onLayWhite(); })});
     appear->setTag(kAppearActionTag);
     stone->runAction(appear);
     removeJoint();

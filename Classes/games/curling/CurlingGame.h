@@ -36,7 +36,7 @@ public:
     static constexpr const char* kTopName = "top";
     static constexpr const char* kBottomName = "bottom";
 
-    // The stone and the ice.
+    // The stone and the ice; lengths in design units (window points), times in seconds.
     static constexpr float kStoneRadius = 80;
     static constexpr float kStoneDamping = 1;        // per second, linear and angular
     static constexpr float kStoneSpeedLimit = 6000;  // design units a second: 50 a physics step
@@ -102,7 +102,7 @@ public:
     CSNode* currentStone = nullptr;
     eng::Node* dragNode = nullptr;  // its static body is what the joint pulls the stone to
     eng::RefPtr<eng::PhysicsPinJoint> joint;
-    std::optional<int> dragTouch;  // the one finger that moves dragNode
+    std::optional<int> dragTouch;         // the one finger that moves dragNode
     std::optional<eng::Vec2> dragTarget;  // where that finger went, for the next frame step
     eng::PhysicsWorld* physicsWorld = nullptr;
     eng::Node* flashNode = nullptr;

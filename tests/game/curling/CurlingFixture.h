@@ -59,8 +59,8 @@ protected:
     }
     // Until the throw has been counted; false if the stones are still moving after maxSeconds.
     bool stepUntilScored(CurlingGame* curling, double maxSeconds = 15) {
-        return stepSecondsUntil(
-            [curling] { return curling->roundState == CurlingGame::kScored; }, maxSeconds);
+        return stepSecondsUntil([curling] { return curling->roundState == CurlingGame::kScored; },
+                                maxSeconds);
     }
     // Throws and waits for the next stone (or the end of the match).
     void throwAndWait(CurlingGame* curling, eng::Vec2 target, float speed) {

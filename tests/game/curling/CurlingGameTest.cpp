@@ -16,16 +16,17 @@ constexpr Side kTop = true, kBottom = false;
 
 class CurlingMatch : public CurlingTest {};
 
-// --- the rules ------------------------------------------------------------------------------------
+// --- the rules
+// ------------------------------------------------------------------------------------
 
 TEST(CurlingRules, PointsFallOffRingByRing) {
     struct Case {
         float distance;
         int points;
     };
-    for (const Case& c : {Case{0, 4}, Case{15.9f, 4}, Case{16, 3}, Case{189.9f, 3}, Case{190, 2},
-                          Case{289.9f, 2}, Case{290, 1}, Case{439.9f, 1}, Case{440, 0},
-                          Case{2000, 0}}) {
+    for (const Case& c :
+         {Case{0, 4}, Case{15.9f, 4}, Case{16, 3}, Case{189.9f, 3}, Case{190, 2}, Case{289.9f, 2},
+          Case{290, 1}, Case{439.9f, 1}, Case{440, 0}, Case{2000, 0}}) {
         SCOPED_TRACE(c.distance);
         EXPECT_EQ(CurlingGame::pointsAt(c.distance), c.points);
     }
@@ -74,7 +75,9 @@ TEST_F(CurlingMatch, ScoresAreCountedAfreshFromWhereAllStonesLie) {
         {"button and rings", {{kBottom, 0, 10}, {kBottom, 200, 0}, {kTop, 0, -300}}, 1, 6},
         {"just outside each ring", {{kTop, 16, 0}, {kTop, 0, 190}, {kBottom, -290, 0}}, 5, 1},
         {"off the house", {{kTop, 440, 0}, {kBottom, 0, 700}}, 0, 0},
-        {"every stone counts", {{kTop, 0, 0}, {kTop, 0, 100}, {kTop, 100, 0}, {kTop, 0, 250}}, 12,
+        {"every stone counts",
+         {{kTop, 0, 0}, {kTop, 0, 100}, {kTop, 100, 0}, {kTop, 0, 250}},
+         12,
          0},
     };
     const std::vector<CSNode*> real = curling->stones;
@@ -118,7 +121,8 @@ TEST_F(CurlingMatch, ScoreLabelShowsTwoDigitsAndBouncesOnlyWhenItChanges) {
     }
 }
 
-// --- throwing -------------------------------------------------------------------------------------
+// --- throwing
+// -------------------------------------------------------------------------------------
 
 TEST_F(CurlingMatch, AThrownStoneSlowsDownStopsAndTheOtherSideThrowsNext) {
     CurlingGame* curling = playing();
@@ -239,8 +243,7 @@ TEST_F(CurlingMatch, AWaitingStoneDoesNotShoveAStoneRestingWhereItAppears) {
     ASSERT_EQ(curling->currentStone->getName(), CurlingGame::kTopName);
     stepSeconds(1);
     EXPECT_LT(at(first).distance(topStart), 1);
-    EXPECT_LT(at(curling->currentStone).distance({winSize().width / 2, winSize().height - 120}),
-              1);
+    EXPECT_LT(at(curling->currentStone).distance({winSize().width / 2, winSize().height - 120}), 1);
     EXPECT_EQ(bottomScore(), 0);
 }
 
