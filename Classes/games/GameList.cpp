@@ -7,6 +7,7 @@
 #include "persistence/Utility.h"
 
 #include "games/crazyhit/CrazyhitGame.h"
+#include "games/curling/CurlingGame.h"
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
 #include "games/race/RaceGame.h"
@@ -31,7 +32,7 @@ const std::array<GameRecord, kCount>& list() {
         GameRecord::planned("butterfly", 6, 3),
         WireGame::record(),
         GameRecord::planned("icecream", 8, 11),
-        GameRecord::planned("curling", 9, 8),
+        CurlingGame::record(),
         GameRecord::planned("platform", 10, 12),
         CrazyhitGame::record(),
         MoleGame::record(),

@@ -29,7 +29,10 @@ void dampedVelocity(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt) {
     const auto* self = static_cast<const PhysicsBody*>(cpBodyGetUserData(body));
     cpFloat linear = std::exp(-self->getLinearDamping() * dt);
     cpFloat angular = std::exp(-self->getAngularDamping() * dt);
-    cpBodySetVelocity(body, cpvmult(cpBodyGetVelocity(body), linear));
+    cpVect velocity = cpvmult(cpBodyGetVelocity(body), linear);
+    cpFloat limit = self->getVelocityLimit();
+    if (cpvlengthsq(velocity) > limit * limit) velocity = cpvclamp(velocity, limit);
+    cpBodySetVelocity(body, velocity);
     cpBodySetAngularVelocity(body, cpBodyGetAngularVelocity(body) * angular);
 }
 
@@ -176,7 +179,11 @@ Vec2 PhysicsBody::getVelocity() const {
 }
 
 void PhysicsBody::setVelocity(const Vec2& velocity) {
-    if (dynamic_ && isFinite(velocity)) cpBodySetVelocity(body_, toCp(velocity));
+    if (!dynamic_ || !isFinite(velocity)) return;
+    cpVect v = toCp(velocity);
+    if (cpvlengthsq(v) > static_cast<cpFloat>(velocityLimit_) * velocityLimit_)
+        v = cpvclamp(v, velocityLimit_);
+    cpBodySetVelocity(body_, v);
 }
 
 float PhysicsBody::getAngularVelocity() const {
@@ -186,6 +193,13 @@ float PhysicsBody::getAngularVelocity() const {
 void PhysicsBody::setAngularVelocity(float degreesPerSecond) {
     if (dynamic_ && std::isfinite(degreesPerSecond))
         cpBodySetAngularVelocity(body_, -degToRad(degreesPerSecond));
+}
+
+void PhysicsBody::setVelocityLimit(float speed) {
+    // Not a number, or below nothing, means no limit rather than a body that cannot move.
+    velocityLimit_ =
+        std::isnan(speed) || speed < 0 ? std::numeric_limits<float>::infinity() : speed;
+    setVelocity(getVelocity());
 }
 
 // --- filtering

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/base/Math.h"
@@ -65,6 +66,13 @@ public:
     float getLinearDamping() const { return linearDamping_; }
     void setAngularDamping(float damping) { angularDamping_ = damping; }
     float getAngularDamping() const { return angularDamping_; }
+    // The fastest the body may go, in design units per second (unlimited by default). The
+    // world steps in fixed slices and does not sweep shapes between them, so a body faster
+    // than about its own size per step could pass through a thin wall; a limit keeps it from
+    // that. Applied to setVelocity and at every step, after gravity and damping (a joint's pull
+    // within the step comes on top, at most its maximum force over one step).
+    void setVelocityLimit(float speed);
+    float getVelocityLimit() const { return velocityLimit_; }
 
     // Two bodies collide when each one's category is in the other's collision mask. A
     // contact is reported to the listeners when one's category is in the other's
@@ -102,6 +110,7 @@ private:
     bool reindexPending_ = false;     // a static body moved while the world was stepping
     float linearDamping_ = 0;
     float angularDamping_ = 0;
+    float velocityLimit_ = std::numeric_limits<float>::infinity();
     uint32_t category_ = kAllBits;
     uint32_t collision_ = kAllBits;
     uint32_t contactTest_ = 0;

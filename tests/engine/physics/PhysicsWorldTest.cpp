@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -341,6 +342,46 @@ TEST_F(PhysicsTest, EdgeBoxKeepsABallInside) {
     step(60);
     EXPECT_GT(ball->getPosition().x, 4 + 50 - 2);
     EXPECT_LT(ball->getPosition().x, winSize().width);
+}
+
+TEST_F(PhysicsTest, SpeedLimitKeepsAFastBallFromTunnellingThroughTheEdgeBox) {
+    struct Case {
+        const char* name;
+        float limit;
+        bool staysInside;
+    };
+    PhysicsBody* still = addBall(physicsScene, {400, 1000}, {0, 0});
+    still->setVelocityLimit(std::nanf(""));
+    EXPECT_TRUE(std::isinf(still->getVelocityLimit())) << "no number is no limit";
+
+    // 60000 a second is 500 a step: far more than the ball's size, so without a limit it
+    // jumps over the wall between two steps.
+    for (const Case& c : {Case{"unlimited", INFINITY, false}, Case{"limited", 6000, true}}) {
+        SCOPED_TRACE(c.name);
+        PhysicsScene* fresh = makeScene();
+        Node* frame = Node::create();
+        frame->setPosition(winSize().width / 2, winSize().height / 2);
+        fresh->addChild(frame);
+        fresh->getPhysicsWorld()->addBody(
+            PhysicsBody::createEdgeBox({winSize().width - 8, winSize().height - 8}, {}, 3), frame);
+        PhysicsBody* ball = addBall(fresh, {400, 1000}, {-60000, 0});
+        ball->setLinearDamping(0);
+        ball->setVelocityLimit(c.limit);
+        EXPECT_FLOAT_EQ(ball->getVelocityLimit(), c.limit);
+        director().replaceScene(fresh);
+        float fastest = 0;
+        bool inside = true;
+        for (int frameIndex = 0; frameIndex < 120; ++frameIndex) {
+            step();
+            fastest = std::max(fastest, ball->getVelocity().length());
+            const float x = ball->getPosition().x;
+            inside = inside && x > 0 && x < winSize().width;
+        }
+        EXPECT_EQ(inside, c.staysInside);
+        if (c.staysInside) {
+            EXPECT_LE(fastest, c.limit + 1);
+        }
+    }
 }
 
 // --- time
