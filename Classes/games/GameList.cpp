@@ -6,6 +6,7 @@
 
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
+#include "games/stick/StickGame.h"
 
 namespace games {
 
@@ -17,7 +18,7 @@ namespace {
 // folder brings its record.
 const std::array<GameRecord, kCount>& list() {
     static const std::array<GameRecord, kCount> records = {
-        GameRecord::planned("stick", 0, 5),
+        StickGame::record(),
         GameRecord::planned("baseball", 1, 10),
         GameRecord::planned("race", 2, 6),
         GameRecord::planned("rocket", 3, 2),
