@@ -6,6 +6,7 @@
 
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
+#include "games/rocket/RocketGame.h"
 #include "games/stick/StickGame.h"
 
 namespace games {
@@ -21,7 +22,7 @@ const std::array<GameRecord, kCount>& list() {
         StickGame::record(),
         GameRecord::planned("baseball", 1, 10),
         GameRecord::planned("race", 2, 6),
-        GameRecord::planned("rocket", 3, 2),
+        RocketGame::record(),
         HockeyGame::record(),
         GameRecord::planned("marine", 5, 7),
         GameRecord::planned("butterfly", 6, 3),
