@@ -23,6 +23,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/store/FileUtils.h"
 #include "games/hockey/HockeyGame.h"
+#include "games/marine/MarineGame.h"
 #include "games/mole/MoleGame.h"
 #include "games/rocket/RocketGame.h"
 #include "games/stick/StickGame.h"
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
     eng::FileUtils::instance().setWritableDir(tmp);
     std::printf("%d frames mid-match, %d x %d pixels, bots on both sides\n", frames, kScreenWide,
                 kScreenHigh);
-    for (int macro : {MoleGame::kMacro, HockeyGame::kMacro, StickGame::kMacro, RocketGame::kMacro}) {
+    for (int macro : {MoleGame::kMacro, HockeyGame::kMacro, StickGame::kMacro, RocketGame::kMacro, MarineGame::kMacro}) {
         const Result r = measure(macro, frames);
         const std::string name = Global::chooseGameNameByGameMacro(macro);
         if (!r.ok) {

@@ -5,6 +5,7 @@
 #include "core/Global.h"
 
 #include "games/hockey/HockeyGame.h"
+#include "games/marine/MarineGame.h"
 #include "games/mole/MoleGame.h"
 #include "games/rocket/RocketGame.h"
 #include "games/stick/StickGame.h"
@@ -24,7 +25,7 @@ const std::array<GameRecord, kCount>& list() {
         GameRecord::planned("race", 2, 6),
         RocketGame::record(),
         HockeyGame::record(),
-        GameRecord::planned("marine", 5, 7),
+        MarineGame::record(),
         GameRecord::planned("butterfly", 6, 3),
         GameRecord::planned("wire", 7, 9),
         GameRecord::planned("icecream", 8, 11),
