@@ -8,9 +8,9 @@ class MarineGame;
 // Plays one side of a marine match with a synthetic finger through the event dispatcher, as a
 // player would: with a bomb loaded it watches the submarines and taps when one with the other
 // player's cat looks set to pass under the middle as the bomb gets there, holding back while a
-// submarine with its own cat is about to pass there. Its sense of timing is off by a little each shot, so
-// it misses some, and now and then it fires on impulse. Two bots on one match end it either
-// way.
+// submarine with its own cat is about to pass there. It looks only every so often and its
+// sense of timing is off by a little each shot, so it misses some, and now and then it fires
+// on impulse. Two bots on one match end it either way.
 class MarineBot : public eng::Node {
 public:
     static constexpr int kTimingErrorMs = 420;  // either way, drawn for each bomb
