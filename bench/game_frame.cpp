@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
     eng::FileUtils::instance().setWritableDir(tmp);
     std::printf("%d frames mid-match, %d x %d pixels, bots on both sides\n", frames, kScreenWide,
                 kScreenHigh);
-    for (int macro : {MoleGame::kMacro, HockeyGame::kMacro, StickGame::kMacro, RocketGame::kMacro, MarineGame::kMacro}) {
+    for (int macro : {MoleGame::kMacro, HockeyGame::kMacro, StickGame::kMacro, RocketGame::kMacro,
+                      MarineGame::kMacro}) {
         const Result r = measure(macro, frames);
         const std::string name = Global::chooseGameNameByGameMacro(macro);
         if (!r.ok) {

@@ -13,7 +13,8 @@ class Node;
 //
 //     addExplosion(fxLayer, at, {.size = ExplosionSize::Big});                 // plays, then goes
 //     CSNode* bang = addExplosion(fxLayer, at, {.removeAtEnd = false, .zOrder = 102});
-//     bang->runAction(...);                                                   // the caller's own end
+//     bang->runAction(...);                                                   // the caller's own
+//     end
 enum class ExplosionSize { Small, Big };
 
 struct ExplosionLook {

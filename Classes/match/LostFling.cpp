@@ -38,12 +38,12 @@ void moveKeepingPlace(eng::Node* node, eng::Node* newParent, int zOrder, int tag
 void flingAway(eng::Node* node, const Fling& fling) {
     if (!node) return;
     std::function<void()> landed = fling.onLanded;
-    node->runAction(eng::Sequence::create(
-        {eng::JumpBy::create(fling.seconds, fling.by, fling.height, 1),
-         eng::CallFunc::create([landed] {
-             if (landed) landed();
-         }),
-         eng::RemoveSelf::create()}));
+    node->runAction(
+        eng::Sequence::create({eng::JumpBy::create(fling.seconds, fling.by, fling.height, 1),
+                               eng::CallFunc::create([landed] {
+                                   if (landed) landed();
+                               }),
+                               eng::RemoveSelf::create()}));
 }
 
 CSNode* knockOffLost(CSNode* figure, eng::Node* flyLayer, const Fling& fling) {

@@ -20,7 +20,7 @@ void moveKeepingPlace(eng::Node* node, eng::Node* newParent, int zOrder = 0, int
 struct Fling {
     eng::Vec2 by{-360, -800};  // where it lands, from where it starts (points of its parent)
     float seconds = 1.2f;
-    float height = 400;        // of the arc
+    float height = 400;  // of the arc
     // Called when it lands, just before it removes itself.
     std::function<void()> onLanded{};
 };

@@ -53,7 +53,8 @@ bool MarineBot::seesAShot() const {
     bool target = false;
     for (const CSNode* sub : side->visibleSubs()) {
         const bool upper = sub->getPositionY() > MarineContainer::kRowSplitY;
-        const float k = (upper ? MarineContainer::kUpperRowSeconds : MarineContainer::kLowerRowSeconds) + bias_;
+        const float k =
+            (upper ? MarineContainer::kUpperRowSeconds : MarineContainer::kLowerRowSeconds) + bias_;
         const float x = sub->getPositionX();
         const float speed = static_cast<float>(sub->getTag());
         if (sub->getName() == MarineContainer::kSelfName) {

@@ -13,7 +13,7 @@ class MarineGame;
 // on impulse. Two bots on one match end it either way.
 class MarineBot : public eng::Node {
 public:
-    static constexpr int kTimingErrorMs = 420;  // either way, drawn for each bomb
+    static constexpr int kTimingErrorMs = 420;   // either way, drawn for each bomb
     static constexpr float kLookSeconds = 0.4f;  // it takes in the scene this often
     static constexpr float kAimHalfWidth = 60;
     // It holds back while its own cat's submarine would cross the middle this long before or

@@ -66,7 +66,8 @@ MarineContainer::MarineContainer(bool top, MarineGame* owner)
     }
     addParallelBg({.picture = "marine_bg_sea2", .speed = 120, .spacing = 1536, .count = 3});
     buildShip();
-    addParallelBg({.picture = "marine_bg_sea1", .speed = -100, .spacing = 1536, .y = -10, .count = 3});
+    addParallelBg(
+        {.picture = "marine_bg_sea1", .speed = -100, .spacing = 1536, .y = -10, .count = 3});
     CSNode* seabed = CSNode::create(kSeabedFile, "", true);
     seabed->setPositionX(viewSize.width / 2);
     addChild(seabed, kShipHolderZOrder);
@@ -106,7 +107,8 @@ void MarineContainer::buildScorePanel() {
     eng::LabelAtlas* slash = Global::genFont_score120("/");
     slash->setAnchorPoint({0.5f, 0.5f});
     panel->addChild(slash);
-    eng::LabelAtlas* goal = Global::genFont_score120(std::to_string(MarineGame::kLastScoreBeforeWin + 1));
+    eng::LabelAtlas* goal =
+        Global::genFont_score120(std::to_string(MarineGame::kLastScoreBeforeWin + 1));
     goal->setAnchorPoint({-0.4f, 0.5f});
     goal->setColor(kYellow);
     panel->addChild(goal);
@@ -132,9 +134,9 @@ void MarineContainer::buildSubs() {
         }
         eng::Sprite* number = eng::Sprite::createWithSpriteFrameName(kNumberFrame);
         (plate ? plate : sub)->addChild(number, kSubNumberTag, kSubNumberTag);
-        sub->runAction(global->genSwayForeverAction(
-            static_cast<float>(Utility::randomInt(8, 16)),
-            static_cast<float>(Utility::randomInt(60, 120)) / 100));
+        sub->runAction(
+            global->genSwayForeverAction(static_cast<float>(Utility::randomInt(8, 16)),
+                                         static_cast<float>(Utility::randomInt(60, 120)) / 100));
         subsNode->addChild(sub);
     }
 }
@@ -189,9 +191,10 @@ void MarineContainer::reload() {
     bomb->setPosition(0, -4);
     turret->addChild(bomb, kBombZOrder, kLoading);
     const float a = kLoadAngle * 3.14159265f / 180;
-    bomb->runAction(eng::Sequence::create(
-        {eng::MoveBy::create(kLoadSeconds, {kLoadDistance * std::cos(a), kLoadDistance * std::sin(a)}),
-         eng::CallFunc::create([this] { onBallLoaded(); })}));
+    bomb->runAction(
+        eng::Sequence::create({eng::MoveBy::create(kLoadSeconds, {kLoadDistance * std::cos(a),
+                                                                  kLoadDistance * std::sin(a)}),
+                               eng::CallFunc::create([this] { onBallLoaded(); })}));
 }
 
 void MarineContainer::onBallLoaded() {
@@ -297,7 +300,8 @@ void MarineContainer::moveSubsAndHit(float dt) {
         if (state != kFlying && state != kSinking) continue;
         const eng::Vec2 b = bombInFx();
         const eng::Vec2 s = fxLayer->convertToNodeSpace(windowPointOf(sub));
-        if (std::abs(b.x - s.x) < kHitHalfWidth && std::abs(b.y - s.y) < kHitHalfHeight) hitSub(sub);
+        if (std::abs(b.x - s.x) < kHitHalfWidth && std::abs(b.y - s.y) < kHitHalfHeight)
+            hitSub(sub);
     }
 }
 
@@ -315,9 +319,9 @@ void MarineContainer::hitSub(CSNode* sub) {
         oops->setPosition(ship->convertToNodeSpace(windowPointOf(role)) + eng::Vec2{240, 420});
         oops->setScale(0.2f);
         ship->addChild(oops);
-        oops->runAction(eng::Sequence::create(
-            {eng::EaseBounceOut::create(eng::ScaleTo::create(1.4f, 1)), eng::DelayTime::create(2),
-             eng::RemoveSelf::create()}));
+        oops->runAction(
+            eng::Sequence::create({eng::EaseBounceOut::create(eng::ScaleTo::create(1.4f, 1)),
+                                   eng::DelayTime::create(2), eng::RemoveSelf::create()}));
     }
     MarineContainer* scorer = own ? other() : this;
     eng::LabelAtlas* plus = Global::genFont_score120("+1");
@@ -327,9 +331,10 @@ void MarineContainer::hitSub(CSNode* sub) {
     plus->setScale(0.2f);
     fxLayer->addChild(plus);
     const eng::Vec2 to = fxLayer->convertToNodeSpace(windowPointOf(scorer->scoreLabel));
-    plus->runAction(eng::Sequence::create(
-        {eng::ScaleTo::create(0.1f, 1.1f), eng::ScaleTo::create(0.08f, 1), eng::DelayTime::create(0.2f),
-         eng::MoveTo::create(0.4f, to), eng::FadeTo::create(0.2f, 60), eng::RemoveSelf::create()}));
+    plus->runAction(
+        eng::Sequence::create({eng::ScaleTo::create(0.1f, 1.1f), eng::ScaleTo::create(0.08f, 1),
+                               eng::DelayTime::create(0.2f), eng::MoveTo::create(0.4f, to),
+                               eng::FadeTo::create(0.2f, 60), eng::RemoveSelf::create()}));
     addScore(own);
     reload();
 }
@@ -346,7 +351,8 @@ void MarineContainer::addSub(const eng::Vec2& xAndSpeed, const std::string& name
         sub->setFlippedX(right);
         eng::Node* root = sub->getRootNode();
         eng::Node* plate = root ? root->getChildByTag(kSubNumberTag) : nullptr;
-        if (auto* number = dynamic_cast<eng::Sprite*>((plate ? plate : sub)->getChildByTag(kSubNumberTag)))
+        if (auto* number =
+                dynamic_cast<eng::Sprite*>((plate ? plate : sub)->getChildByTag(kSubNumberTag)))
             number->setFlippedX(right);
         return;
     }

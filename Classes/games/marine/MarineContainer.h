@@ -18,10 +18,10 @@ class MarineContainer : public SideContainer {
 public:
     // The bomb's tag.
     static constexpr int kLoading = 0, kLoaded = 1, kFlying = 2, kSinking = 3;
-    static constexpr int kRoleTag = 200, kTurretTag = 201;  // ship root children
+    static constexpr int kRoleTag = 200, kTurretTag = 201;        // ship root children
     static constexpr int kSubRoleTag = 200, kSubNumberTag = 201;  // submarine root children
-    static constexpr const char* kOtherName = "other";  // carries the other side's cat
-    static constexpr const char* kSelfName = "self";    // carries this side's cat
+    static constexpr const char* kOtherName = "other";            // carries the other side's cat
+    static constexpr const char* kSelfName = "self";              // carries this side's cat
     static constexpr int kOtherSubs = 6, kSelfSubs = 4;
     static constexpr float kOpeningDelay = 4;
     static constexpr float kShipY = 496;
@@ -36,8 +36,8 @@ public:
     static constexpr float kLoadRotation = 58, kLoadDistance = 64, kLoadAngle = 32;
     static constexpr float kLoadSeconds = 0.8f;
     static constexpr float kThrowVx = 12.8f, kThrowVy = 4.8f, kPull = 12.8f;
-    static constexpr float kGravity = 18;      // of vy, per second
-    static constexpr float kSpinSpeed = 200;   // degrees per second, up to 180
+    static constexpr float kGravity = 18;     // of vy, per second
+    static constexpr float kSpinSpeed = 200;  // degrees per second, up to 180
     static constexpr float kSurfaceY = 500, kGoneY = -100;
     static constexpr float kSplashRaise = 40;
     static constexpr float kHitHalfWidth = 90, kHitHalfHeight = 80;

@@ -80,13 +80,15 @@ void MarineGame::startWave(bool upperRow) {
     std::vector<Entry>& wave = upperRow ? upperWave : lowerWave;
     const float w = eng::Director::getInstance()->getWinSize().width;
     const float phone = Utility::getPhoneXScale();
-    const int s = static_cast<int>(static_cast<float>(Utility::randomInt(row.minSpeed, row.maxSpeed)) *
-                                   bottomSide->getHoriScaleFactor());
+    const int s =
+        static_cast<int>(static_cast<float>(Utility::randomInt(row.minSpeed, row.maxSpeed)) *
+                         bottomSide->getHoriScaleFactor());
     const int count = Utility::randomInt(1, row.maxCount);
     const bool right = Utility::randomInt(0, 100) < 50;
     float x = 0;
     for (int i = 0; i < count; ++i) {
-        float speed = phone * static_cast<float>(s + Utility::randomInt(-kSpeedJitter, kSpeedJitter));
+        float speed =
+            phone * static_cast<float>(s + Utility::randomInt(-kSpeedJitter, kSpeedJitter));
         if (!right) speed = -speed;
         float base = right ? -kEntryMargin : w + kEntryMargin;
         if (i > 0) {
@@ -96,7 +98,7 @@ void MarineGame::startWave(bool upperRow) {
         x = base + static_cast<float>(Utility::randomInt(-kPlaceJitter, kPlaceJitter));
         wave.emplace_back(x, speed);
         const char* name = Utility::randomInt(0, 100) < kSelfPercent ? MarineContainer::kSelfName
-                                                                    : MarineContainer::kOtherName;
+                                                                     : MarineContainer::kOtherName;
         bottomSide->addSub({x, speed}, name, upperRow);
         topSide->addSub({x, speed}, name, upperRow);
     }

@@ -34,10 +34,10 @@ public:
     };
     static constexpr Row kUpperRow{2, 400, 800};
     static constexpr Row kLowerRow{3, 250, 500};
-    static constexpr float kEntryMargin = 140;       // a wave starts this far off the screen
+    static constexpr float kEntryMargin = 140;  // a wave starts this far off the screen
     static constexpr int kMinSpacing = 560, kMaxSpacing = 800;
     static constexpr int kSpeedJitter = 20, kPlaceJitter = 30;
-    static constexpr int kSelfPercent = 35;          // of the submarines, carrying one's own cat
+    static constexpr int kSelfPercent = 35;  // of the submarines, carrying one's own cat
     // A wave is over once every submarine moving right is past 80 % of the width and every one
     // moving left past 30 %.
     static constexpr float kRightDoneAt = 0.8f, kLeftDoneAt = 0.3f;

@@ -64,7 +64,8 @@ void RocketContainer::buildPanel() {
     panel->addChild(eng::Sprite::createWithSpriteFrameName(kBorderFrame));
 
     eng::Node* stencil = eng::Node::create();
-    for (const auto& [frame, x] : {std::pair{kChangeFrame, -kButtonX}, std::pair{kLaunchFrame, kButtonX}}) {
+    for (const auto& [frame, x] :
+         {std::pair{kChangeFrame, -kButtonX}, std::pair{kLaunchFrame, kButtonX}}) {
         eng::Sprite* shape = eng::Sprite::createWithSpriteFrameName(frame);
         shape->setPositionX(x);
         stencil->addChild(shape);
@@ -80,9 +81,9 @@ void RocketContainer::buildPanel() {
         item->setPosition(x, 0);
         return item;
     };
-    buttonMenu = MenuAdvance::create(
-        {button(kChangeFrame, -kButtonX, [this](eng::MenuItem*) { change(); }),
-         button(kLaunchFrame, kButtonX, [this](eng::MenuItem*) { launch(); })});
+    buttonMenu =
+        MenuAdvance::create({button(kChangeFrame, -kButtonX, [this](eng::MenuItem*) { change(); }),
+                             button(kLaunchFrame, kButtonX, [this](eng::MenuItem*) { launch(); })});
     buttonMenu->setTouchMode(MenuAdvance::kFireOnPress);
     buttonMenu->setPosition(0, 0);
     clip->addChild(buttonMenu);
@@ -97,16 +98,17 @@ void RocketContainer::startAnim() {
     ship->setPosition(-ship->getContentSize().width / 2, y);
     ship->setScale(s + 1);
     addChild(ship);
-    ship->runAction(eng::Spawn::create(
-        {eng::MoveTo::create(kShipSailSeconds, {w / 2 + 48, y + kShipRise}),
-         eng::ScaleTo::create(kShipSailSeconds, s)}));
+    ship->runAction(
+        eng::Spawn::create({eng::MoveTo::create(kShipSailSeconds, {w / 2 + 48, y + kShipRise}),
+                            eng::ScaleTo::create(kShipSailSeconds, s)}));
     ship->runAction(Global::GetInstance()->genSwayForeverAction(kShipSway, kShipSwaySeconds));
     boardShip();
     SideContainer::startAnim();
 }
 
 void RocketContainer::boardShip() {
-    eng::Node* places = ship->getRootNode() ? ship->getRootNode()->getChildByTag(kPlacesTag) : nullptr;
+    eng::Node* places =
+        ship->getRootNode() ? ship->getRootNode()->getChildByTag(kPlacesTag) : nullptr;
     if (!places) {
         eng::log("rocket: %s has no places (tag %d)", kShipFile, kPlacesTag);
         places = ship;
@@ -261,9 +263,9 @@ void RocketContainer::recoverMenu() {
 void RocketContainer::onRocOver() {
     if (!flyingRocket) return;
     const eng::Vec2 at = flyingRocket->getPosition();
-    CSNode* bang = addExplosion(fxLayer, at,
-                                {.size = ExplosionSize::Big, .loop = false, .removeAtEnd = false,
-                                 .zOrder = kBangZOrder});
+    CSNode* bang = addExplosion(
+        fxLayer, at,
+        {.size = ExplosionSize::Big, .loop = false, .removeAtEnd = false, .zOrder = kBangZOrder});
     Utility::playSFX("explode.mp3");
     game->afterBomb();
     if (bang)

@@ -34,7 +34,8 @@ public:
     static constexpr float kShipSailSeconds = 2;
     static constexpr float kShipRise = 80;
     static constexpr float kLifeScale = 0.5f;
-    static constexpr float kTargetScale = 0.8f;  // the shadow on the ship, so the two ships clear the middle
+    static constexpr float kTargetScale =
+        0.8f;  // the shadow on the ship, so the two ships clear the middle
     static constexpr float kFlightSeconds = 0.6f;
     static constexpr float kFlightHeight = 800;
     static constexpr float kFireY = -120;

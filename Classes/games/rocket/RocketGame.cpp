@@ -45,8 +45,8 @@ bool RocketGame::init() {
     setBgColor(kSky, false);
     setGradientBgColor(kSky, kHaze, kGradientHeight);
     for (SideContainer* bg : {bottomBg, topBg}) {
-        bg->addParallelBg({.picture = "rocket_bg_islands", .speed = 100, .spacing = 1536,
-                           .y = 120, .count = 3});
+        bg->addParallelBg(
+            {.picture = "rocket_bg_islands", .speed = 100, .spacing = 1536, .y = 120, .count = 3});
         bg->addParallelBg({.picture = "rocket_bg_sea", .speed = 300, .spacing = 1536, .count = 3});
     }
     startOpenings();
@@ -77,8 +77,7 @@ void RocketGame::meetRockets() {
     const float y2 = bottom->getParent()->convertToWorldSpace(bottom->getPosition()).y;
     if (y1 - y2 >= kMeetGap) return;
     const eng::Size win = eng::Director::getInstance()->getWinSize();
-    addExplosion(this, convertToNodeSpace({win.width / 2, (y1 + y2) / 2}),
-                 {.zOrder = kMeetZOrder});
+    addExplosion(this, convertToNodeSpace({win.width / 2, (y1 + y2) / 2}), {.zOrder = kMeetZOrder});
     Utility::playSFX("explode.mp3", false, 0.5f);
     top->removeFromParent();
     bottom->removeFromParent();

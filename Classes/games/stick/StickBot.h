@@ -12,11 +12,11 @@ class StickGame;
 // again. Now and then it fires on impulse. Two bots on one match end it either way.
 class StickBot : public eng::Node {
 public:
-    static constexpr float kMinLeadSeconds = 0.22f;   // it cannot aim at a crossing sooner
+    static constexpr float kMinLeadSeconds = 0.22f;  // it cannot aim at a crossing sooner
     static constexpr float kLookAheadSeconds = 2.5f;
-    static constexpr int kTimingErrorMs = 60;        // either way
-    static constexpr int kImpulsePerMille = 4;       // per frame with a ready rocket
-    static constexpr int kTouchIdBase = 930;         // far from any real finger id
+    static constexpr int kTimingErrorMs = 60;   // either way
+    static constexpr int kImpulsePerMille = 4;  // per frame with a ready rocket
+    static constexpr int kTouchIdBase = 930;    // far from any real finger id
 
     // Adds a bot for one side to the game layer; it runs with the layer's per-frame step.
     // Null for no game.

@@ -46,7 +46,8 @@ constexpr int kWastedShotWaitAbove = 69;
 constexpr float kFallbackLifeSpacing = 200;
 
 eng::Vec2 toContainer(const eng::Node* container, const eng::Node* node) {
-    return container->convertToNodeSpace(node->getParent()->convertToWorldSpace(node->getPosition()));
+    return container->convertToNodeSpace(
+        node->getParent()->convertToWorldSpace(node->getPosition()));
 }
 
 }  // namespace
@@ -63,8 +64,8 @@ StickContainer::StickContainer(bool top, StickGame* owner)
     addChild(landscape);
     if (top) {
         Utility::playSFX(kTrainSound);
-        const int wasted =
-            computer::drawForLevel(kWastedShots, Global::GetInstance()->aiLevel, kOtherLevelWastedShots);
+        const int wasted = computer::drawForLevel(kWastedShots, Global::GetInstance()->aiLevel,
+                                                  kOtherLevelWastedShots);
         aiPlan = computer::shuffledPlan(kAimedShots, wasted);
     }
     buildTrain();
@@ -148,8 +149,8 @@ void StickContainer::onReadyOver() {
 void StickContainer::onTrainInPosition() {
     reloadRocket();
     const float w = viewSize.width, h = viewSize.height;
-    for (const auto& [file, x] : {std::pair{kSmallBarrierFile, kSmallBarrierX},
-                                  std::pair{kBigBarrierFile, kBigBarrierX}}) {
+    for (const auto& [file, x] :
+         {std::pair{kSmallBarrierFile, kSmallBarrierX}, std::pair{kBigBarrierFile, kBigBarrierX}}) {
         CSNode* piece = CSNode::create(file, "", true);
         piece->setPosition(w / 2 + x, h / 2);
         addChild(piece, kBarrierZOrder);
@@ -184,8 +185,9 @@ void StickContainer::reloadRocket() {
 
 void StickContainer::onRocketLoaded() {
     rocket->setTag(kLoaded);
-    rocket->runAction(eng::Sequence::create({eng::DelayTime::create(kRocketCatchSeconds),
-                                             eng::CallFunc::create([this] { onLauncherCanMove(); })}));
+    rocket->runAction(
+        eng::Sequence::create({eng::DelayTime::create(kRocketCatchSeconds),
+                               eng::CallFunc::create([this] { onLauncherCanMove(); })}));
 }
 
 void StickContainer::onLauncherCanMove() {

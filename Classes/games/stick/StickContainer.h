@@ -37,7 +37,7 @@ public:
     static constexpr float kRocketCatchSeconds = 0.1f;  // loaded -> ready
     static constexpr float kFireDelay = 0.3f;  // no shot this soon after the side's go moment
     static constexpr float kFireScale = 0.2f;
-    static constexpr float kRocketSpeed = 1300;     // points per second
+    static constexpr float kRocketSpeed = 1300;         // points per second
     static constexpr float kHandOverBelowMiddle = 360;  // into fxLayer above H/2 - this
     static constexpr float kBurstBelowMiddle = 280;     // on the barrier above H/2 - this
     static constexpr float kHitBelowTop = 820;          // on the other train above H - this

@@ -30,7 +30,7 @@ public:
     static constexpr int kRushSpeed = 1500;    // every third change
     static constexpr int kMinSpeed = 600, kMaxSpeed = 1400;
     static constexpr int kRandomChangesBeforeRush = 2;
-    static constexpr float kFirstSpeedInterval = 2;       // seconds
+    static constexpr float kFirstSpeedInterval = 2;                   // seconds
     static constexpr int kMinIntervalCs = 100, kMaxIntervalCs = 300;  // hundredths of a second
     // Rockets meet when they are closer than this in height and in line.
     static constexpr float kMeetHeight = 360;
@@ -47,11 +47,11 @@ public:
 
     StickContainer* bottomSide = nullptr;
     StickContainer* topSide = nullptr;
-    std::optional<int> topTouch, bottomTouch;  // the one touch held on each half
-    int launcherSpeed = 0;                     // points per second, both launchers
-    float speedTimer = 0;                      // seconds since the last change
+    std::optional<int> topTouch, bottomTouch;   // the one touch held on each half
+    int launcherSpeed = 0;                      // points per second, both launchers
+    float speedTimer = 0;                       // seconds since the last change
     float speedInterval = kFirstSpeedInterval;  // seconds until the next one
-    int speedStep = 0;                         // random changes since the last rush
+    int speedStep = 0;                          // random changes since the last rush
 
 protected:
     StickGame();

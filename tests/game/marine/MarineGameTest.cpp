@@ -99,9 +99,10 @@ TEST_F(MarineMatch, OnlyALoadedBombFiresAndAMissReloads) {
     EXPECT_EQ(side->bombState(), MarineContainer::kFlying);
     EXPECT_EQ(side->bomb->getParent(), side->fxLayer);
     const eng::RefPtr<eng::Sprite> first(side->bomb);  // held, so a new bomb gets a new address
-    fire(false);  // in flight: nothing
+    fire(false);                                       // in flight: nothing
     EXPECT_EQ(side->bomb, first.get());
-    ASSERT_TRUE(stepSecondsUntil([&] { return side->bombState() == MarineContainer::kSinking; }, 2));
+    ASSERT_TRUE(
+        stepSecondsUntil([&] { return side->bombState() == MarineContainer::kSinking; }, 2));
     EXPECT_LT(side->bombInFx().y, MarineContainer::kSurfaceY + 20);
     EXPECT_NEAR(side->bombInFx().x, winSize().width / 2, 40) << "it has drifted to the middle";
     ASSERT_TRUE(stepSecondsUntil([&] { return side->bomb != first.get(); }, 4));
@@ -204,7 +205,8 @@ TEST_F(MarineMatch, WavesComeInRowsAndEndOnceTheyHaveCrossed) {
         marine->lowerWave.clear();
         marine->checkSubs(true, 0);
         marine->checkSubs(false, 0);
-        for (const auto& [row, most] : {std::pair{&marine->upperWave, 2u}, std::pair{&marine->lowerWave, 3u}}) {
+        for (const auto& [row, most] :
+             {std::pair{&marine->upperWave, 2u}, std::pair{&marine->lowerWave, 3u}}) {
             ASSERT_GE(row->size(), 1u);
             EXPECT_LE(row->size(), most);
             for (const MarineGame::Entry& e : *row)
@@ -225,7 +227,8 @@ TEST_F(MarineMatch, TheEighthPointEndsTheMatchAndEverythingButTheBubblesStops) {
     MarineGame* marine = playing();
     ASSERT_NE(marine, nullptr);
     setScores(3, 7);
-    CSNode* sub = placeSub(marine->bottomSide, MarineContainer::kOtherName, true, winSize().width / 2);
+    CSNode* sub =
+        placeSub(marine->bottomSide, MarineContainer::kOtherName, true, winSize().width / 2);
     ASSERT_NE(sub, nullptr);
     fire(false);
     ASSERT_TRUE(stepSecondsUntil([&] { return marine->gameOver; }, 3));
@@ -297,7 +300,8 @@ TEST_F(MarineMatch, TheComputerAimsAtRivalSubmarinesAndSparesItsOwn) {
     ASSERT_EQ(computer->bombState(), MarineContainer::kFlying);
     for (CSNode* sub : computer->visibleSubs())
         sub->setVisible(false);  // it gets away
-    ASSERT_TRUE(stepSecondsUntil([&] { return computer->bombState() == MarineContainer::kLoading; }, 5));
+    ASSERT_TRUE(
+        stepSecondsUntil([&] { return computer->bombState() == MarineContainer::kLoading; }, 5));
     EXPECT_EQ(computer->aiPlan.size(), 2u);
     EXPECT_TRUE(computer->aiPlan.back());
 }
@@ -358,7 +362,8 @@ TEST_F(MarineNarrowMatch, TheBombStillDriftsToTheMiddle) {
     ASSERT_NE(marine, nullptr);
     MarineContainer* side = marine->bottomSide;
     fire(false);
-    ASSERT_TRUE(stepSecondsUntil([&] { return side->bombState() == MarineContainer::kSinking; }, 2));
+    ASSERT_TRUE(
+        stepSecondsUntil([&] { return side->bombState() == MarineContainer::kSinking; }, 2));
     EXPECT_NEAR(side->bombInFx().x, winSize().width / 2, 40);
 }
 

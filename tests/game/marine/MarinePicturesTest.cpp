@@ -7,10 +7,10 @@
 #include "core/Autoplay.h"
 #include "core/ScreenFactory.h"
 #include "engine/director/Director.h"
+#include "engine/render/LabelAtlas.h"
 #include "game/support/MatchFixture.h"
 #include "games/marine/MarineBot.h"
 #include "games/marine/MarineContainer.h"
-#include "engine/render/LabelAtlas.h"
 #include "games/marine/MarineGame.h"
 #include "match/EndLayer.h"
 #include "persistence/ValueSystem.h"
@@ -110,7 +110,8 @@ TEST_F(MarineTallPictures, MidMatch) {
     screenshot("marine_tall_mid_match");
     const float w = winSize().width;
     for (const MarineContainer* side : {marine->bottomSide, marine->topSide}) {
-        const eng::Vec2 score = side->scoreLabel->getParent()->convertToWorldSpace(side->scoreLabel->getPosition());
+        const eng::Vec2 score =
+            side->scoreLabel->getParent()->convertToWorldSpace(side->scoreLabel->getPosition());
         EXPECT_GT(score.x, 0);
         EXPECT_LT(score.x, w);
     }

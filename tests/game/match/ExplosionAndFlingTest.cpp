@@ -32,8 +32,8 @@ TEST_F(SharedEffects, AnExplosionPlaysOnceAndGoesUnlessTheCallerKeepsIt) {
     for (const Case& c : {Case{ExplosionSize::Small, true}, Case{ExplosionSize::Big, true},
                           Case{ExplosionSize::Big, false}}) {
         SCOPED_TRACE(testing::Message() << explosionFile(c.size) << " " << c.removeAtEnd);
-        const eng::RefPtr<CSNode> bang(
-            addExplosion(layer, {300, 400}, {.size = c.size, .removeAtEnd = c.removeAtEnd, .zOrder = 7}));
+        const eng::RefPtr<CSNode> bang(addExplosion(
+            layer, {300, 400}, {.size = c.size, .removeAtEnd = c.removeAtEnd, .zOrder = 7}));
         ASSERT_NE(bang.get(), nullptr);
         EXPECT_EQ(bang->getFileName(), explosionFile(c.size));
         EXPECT_EQ(bang->getParent(), layer);

@@ -110,7 +110,8 @@ TEST_F(RocketTallPictures, MidMatch) {
     const float w = winSize().width;
     for (const RocketContainer* side : {rocket->bottomSide, rocket->topSide}) {
         EXPECT_GT(std::min(side->changeButtonInWindow().x, side->launchButtonInWindow().x), 100);
-        EXPECT_LT(std::max(side->changeButtonInWindow().x, side->launchButtonInWindow().x), w - 100);
+        EXPECT_LT(std::max(side->changeButtonInWindow().x, side->launchButtonInWindow().x),
+                  w - 100);
     }
 }
 

@@ -103,7 +103,8 @@ TEST_F(StickMatch, OnlyAReadyRocketFiresAndNotRightAfterTheGoMoment) {
     ASSERT_TRUE(stepUntilBothReady());
     holdLaunchers(stick);
     StickContainer* bottom = stick->bottomSide;
-    ASSERT_TRUE(stepSecondsUntil([&] { return bottom->rocketState() == StickContainer::kReady; }, 2));
+    ASSERT_TRUE(
+        stepSecondsUntil([&] { return bottom->rocketState() == StickContainer::kReady; }, 2));
     bottom->readyTime = 0.1f;
     tapSide(false, {500, 300});
     EXPECT_EQ(bottom->rocketState(), StickContainer::kReady);
@@ -282,12 +283,11 @@ TEST_F(StickMatch, TheComputerFiresAimedShotsThroughGapsAndWastesTheRest) {
 }
 
 TEST_F(StickMatch, ShuffledPlansKeepTheirCountsAndEndAimed) {
-    for (const auto& [aimed, wasted] : {std::pair{4, 0}, std::pair{0, 3}, std::pair{7, 20},
-                                        std::pair{-2, -1}}) {
+    for (const auto& [aimed, wasted] :
+         {std::pair{4, 0}, std::pair{0, 3}, std::pair{7, 20}, std::pair{-2, -1}}) {
         SCOPED_TRACE(testing::Message() << aimed << " " << wasted);
         const std::vector<bool> plan = computer::shuffledPlan(aimed, wasted);
-        ASSERT_EQ(plan.size(),
-                  static_cast<size_t>(std::max(aimed, 0) + std::max(wasted, 0) + 1));
+        ASSERT_EQ(plan.size(), static_cast<size_t>(std::max(aimed, 0) + std::max(wasted, 0) + 1));
         EXPECT_EQ(std::count(plan.begin(), plan.end(), true), std::max(aimed, 0) + 1);
         EXPECT_TRUE(plan.back());
     }
