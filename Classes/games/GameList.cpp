@@ -9,8 +9,11 @@
 #include "games/crazyhit/CrazyhitGame.h"
 #include "games/curling/CurlingGame.h"
 #include "games/hockey/HockeyGame.h"
+#include "games/marine/MarineGame.h"
 #include "games/mole/MoleGame.h"
 #include "games/race/RaceGame.h"
+#include "games/rocket/RocketGame.h"
+#include "games/stick/StickGame.h"
 #include "games/wire/WireGame.h"
 
 namespace games {
@@ -23,12 +26,12 @@ namespace {
 // folder brings its record.
 const std::array<GameRecord, kCount>& list() {
     static const std::array<GameRecord, kCount> records = {
-        GameRecord::planned("stick", 0, 5),
+        StickGame::record(),
         GameRecord::planned("baseball", 1, 10),
         RaceGame::record(),
-        GameRecord::planned("rocket", 3, 2),
+        RocketGame::record(),
         HockeyGame::record(),
-        GameRecord::planned("marine", 5, 7),
+        MarineGame::record(),
         GameRecord::planned("butterfly", 6, 3),
         WireGame::record(),
         GameRecord::planned("icecream", 8, 11),

@@ -6,11 +6,11 @@
 #include "engine/director/Transition.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "game/core/GameFixture.h"
+#include "games/GameList.h"
 #include "games/mole/MoleGame.h"
 
 namespace {
 constexpr int kMole = MoleGame::kMacro;
-constexpr int kRocket = 3;  // no scene registered
 }  // namespace
 
 // Every screen and the mole game as named empty scenes, each counting how often it was made.
@@ -59,16 +59,22 @@ TEST_F(SceneFlowTest, ANewGameOpensItsStartScreenThenTheGame) {
 }
 
 TEST_F(SceneFlowTest, AGameWithoutASceneStaysOnTheStartScreen) {
-    global->startGame(kRocket, 1, false);
+    // Any game of the list whose folder has not landed yet.
+    const GameRecord* planned = nullptr;
+    for (const GameRecord& record : games::all())
+        if (!record.isBuilt()) planned = &record;
+    if (!planned) GTEST_SKIP() << "every game has its scene";
+    global->startGame(planned->macro, 1, false);
     step();
     ASSERT_EQ(runningName(), "start");
     eng::Scene* start = running();
     test::LogCapture log;
-    global->startGame(kRocket, 1, true);
+    global->startGame(planned->macro, 1, true);
     step(30);
     EXPECT_EQ(running(), start);
-    EXPECT_TRUE(log.contains("startGame: game 3 \"rocket\" has no scene yet"));
-    EXPECT_EQ(global->curGameMacro, kRocket);
+    EXPECT_TRUE(log.contains("startGame: game " + std::to_string(planned->macro) + " \"" +
+                             planned->name + "\" has no scene yet"));
+    EXPECT_EQ(global->curGameMacro, planned->macro);
     EXPECT_EQ(global->aiLevel, 1);
 }
 

@@ -1,0 +1,101 @@
+#include "games/rocket/RocketGame.h"
+
+#include "Controls/CSNode.h"
+#include "core/Global.h"
+#include "engine/director/Director.h"
+#include "games/rocket/RocketBot.h"
+#include "games/rocket/RocketContainer.h"
+#include "match/Explosion.h"
+#include "persistence/Utility.h"
+
+namespace {
+
+constexpr eng::Color4B kSky{81, 218, 240, 255};
+constexpr eng::Color4B kHaze{173, 248, 247, 255};
+constexpr float kGradientHeight = 500;
+constexpr BaseGame::ZoomIn kZoom{.from = 1.2f, .wait = 0, .seconds = 1.4f};
+
+}  // namespace
+
+const GameRecord& RocketGame::record() {
+    static const GameRecord rocket{.name = "rocket",
+                                   .macro = kMacro,
+                                   .storeId = kStoreId,
+                                   .scene = &scene,
+                                   .attachBot = &attachBotAs<RocketGame, RocketBot>};
+    return rocket;
+}
+
+eng::Scene* RocketGame::scene() {
+    return sceneOf<RocketGame>();
+}
+
+RocketGame* RocketGame::create() {
+    return eng::createInited(new RocketGame());
+}
+
+// No touch listener of its own: the panels' buttons take the fingers.
+RocketGame::RocketGame() {
+    addSides(bottomSide, topSide, this);
+}
+
+bool RocketGame::init() {
+    if (!BaseGame::init()) return false;
+    addMenuPause(0);
+    setBgColor(kSky, false);
+    setGradientBgColor(kSky, kHaze, kGradientHeight);
+    for (SideContainer* bg : {bottomBg, topBg}) {
+        bg->addParallelBg(
+            {.picture = "rocket_bg_islands", .speed = 100, .spacing = 1536, .y = 120, .count = 3});
+        bg->addParallelBg({.picture = "rocket_bg_sea", .speed = 300, .spacing = 1536, .count = 3});
+    }
+    startOpenings();
+    zoomIn(kZoom);
+    roundCounts.clear();
+    for (int i = 0; i < kRoundCountSize; ++i)
+        roundCounts.push_back(Utility::randomInt(kMinChanges, kMaxChanges));
+    return true;
+}
+
+void RocketGame::update(float dt) {
+    BaseGame::update(dt);
+    if (startPlayWhenReady()) {
+        bottomSide->startRound();
+        topSide->startRound();
+    }
+    if (roundState != kPlaying) return;
+    meetRockets();
+    endIfWon();
+}
+
+// Rockets launched at about the same time meet over the middle and cancel out.
+void RocketGame::meetRockets() {
+    if (!topSide->flyingRocket || !bottomSide->flyingRocket) return;
+    eng::Node* top = topSide->flyingRocket;
+    eng::Node* bottom = bottomSide->flyingRocket;
+    const float y1 = top->getParent()->convertToWorldSpace(top->getPosition()).y;
+    const float y2 = bottom->getParent()->convertToWorldSpace(bottom->getPosition()).y;
+    if (y1 - y2 >= kMeetGap) return;
+    const eng::Size win = eng::Director::getInstance()->getWinSize();
+    addExplosion(this, convertToNodeSpace({win.width / 2, (y1 + y2) / 2}), {.zOrder = kMeetZOrder});
+    Utility::playSFX("explode.mp3", false, 0.5f);
+    top->removeFromParent();
+    bottom->removeFromParent();
+    topSide->flyingRocket = nullptr;
+    bottomSide->flyingRocket = nullptr;
+    scheduleOnce([this](float t) { onNeutralFin(t); }, kNeutralSeconds, "neutral");
+}
+
+void RocketGame::onNeutralFin(float) {
+    if (roundState == kOver) return;
+    bottomSide->startRound();
+    topSide->startRound();
+}
+
+void RocketGame::endIfWon() {
+    const Global* global = Global::GetInstance();
+    if (global->topScore <= kLastScoreBeforeWin && global->bottomScore <= kLastScoreBeforeWin)
+        return;
+    gameSet(0);
+    roundState = kOver;
+}

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/Autoplay.h"
+#include "core/ScreenFactory.h"
+#include "engine/director/Director.h"
+#include "game/support/MatchFixture.h"
+#include "games/stick/StickBot.h"
+#include "games/stick/StickContainer.h"
+#include "games/stick/StickGame.h"
+#include "match/EndLayer.h"
+#include "persistence/ValueSystem.h"
+
+namespace {
+
+// Mean difference per channel (0..255) between the lower half and the upper half, the upper
+// one turned by 180 degrees (turned) or only mirrored top to bottom (not turned).
+double halvesDifference(const eng::Image& image, bool turned) {
+    double sum = 0;
+    long n = 0;
+    for (int y = image.height / 2 + 8; y < image.height; y += 3)
+        for (int x = 0; x < image.width; x += 3) {
+            const eng::Color4B a = image.pixelAt(x, y);
+            const int ox = turned ? image.width - 1 - x : x;
+            const eng::Color4B b = image.pixelAt(ox, image.height - 1 - y);
+            sum += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+            n += 3;
+        }
+    return n ? sum / static_cast<double>(n) : 0;
+}
+
+// A stick match drawn headless, kept in screenshots/ for a person to look at: each player's
+// train, launcher and half of the barrier the right way up from their end.
+class StickPictures : public MatchTest {
+protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
+    }
+};
+
+// Before the first shot, with both launchers at the same place of their own side, the top
+// half is the bottom half turned; only the cats' skins tell them apart.
+TEST_F(StickPictures, TheTopHalfIsTheBottomHalfTurnedBeforeTheFirstShot) {
+    startMatch(StickGame::kMacro);
+    StickGame* stick = gameAs<StickGame>();
+    ASSERT_NE(stick, nullptr);
+    stepSeconds(2.5);
+    screenshot("stick_train_rolls_in");
+    ASSERT_TRUE(stepUntilBothReady());
+    stepSeconds(2.2);  // the countdown has gone
+    stick->launcherSpeed = 0;
+    stick->speedInterval = 1e6f;
+    for (StickContainer* side : {stick->bottomSide, stick->topSide})
+        side->launcher->setPositionX(-200);
+    step();
+    const eng::Image picture = screenshot("stick_ready_to_fire");
+    ASSERT_GT(picture.width, 0);
+    const double turned = halvesDifference(picture, true);
+    const double mirrored = halvesDifference(picture, false);
+    EXPECT_LT(turned, 6) << "the top half is the bottom half turned";
+    EXPECT_LT(turned * 2, mirrored) << "and not merely mirrored";
+}
+
+TEST_F(StickPictures, MidMatchWithRocketsAndABang) {
+    std::srand(5);
+    startMatch(StickGame::kMacro);
+    StickGame* stick = gameAs<StickGame>();
+    ASSERT_NE(stick, nullptr);
+    ASSERT_TRUE(stepUntilBothReady());
+    StickBot::attach(stick, false);
+    StickBot::attach(stick, true);
+    ASSERT_TRUE(stepSecondsUntil([this] { return topScore() + bottomScore() >= 2; }, 60));
+    stepSeconds(0.1);
+    screenshot("stick_bang");
+    stepSeconds(1.0);
+    screenshot("stick_mid_match");
+}
+
+TEST_F(StickPictures, StartScreenTutorial) {
+    screens::setBuilder(screens::Screen::Start, {});
+    test::LogCapture log;
+    global().startGame(StickGame::kMacro, -1, false);
+    step();
+    stepSeconds(4.5);
+    screenshot("stick_start_tutorial");
+    stepSeconds(0.4);
+    screenshot("stick_start_tutorial_2");
+    EXPECT_FALSE(log.contains("missing:"));
+}
+
+// A phone-shaped screen: the barrier's gaps stay where the rules put them, on the screen.
+class StickTallPictures : public MatchTest {
+protected:
+    StickTallPictures() : MatchTest({1080, 2340}) {}
+    void SetUp() override {
+        MatchTest::SetUp();
+        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
+    }
+};
+
+TEST_F(StickTallPictures, MidMatch) {
+    std::srand(3);
+    startMatch(StickGame::kMacro);
+    StickGame* stick = gameAs<StickGame>();
+    ASSERT_NE(stick, nullptr);
+    ASSERT_TRUE(stepUntilBothReady());
+    StickBot::attach(stick, false);
+    StickBot::attach(stick, true);
+    stepSeconds(5);
+    screenshot("stick_tall_mid_match");
+    const float w = winSize().width;
+    EXPECT_GT(w / 2 - StickContainer::kGapSpacing - StickContainer::kGapHalfWidth, 0);
+    EXPECT_LT(w / 2 + StickContainer::kGapSpacing + StickContainer::kGapHalfWidth, w);
+}
+
+// The real screens from the start screen to the end screen, the bots on every human side.
+class StickAutoplay : public MatchTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        screens::resetBuilders();
+        autoplay::enable();
+    }
+    void TearDown() override {
+        autoplay::disable();
+        MatchTest::TearDown();
+    }
+    bool onEndScreen() const {
+        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+        if (!scene) return false;
+        for (eng::Node* child : scene->getChildren())
+            if (dynamic_cast<EndLayer*>(child)) return true;
+        return false;
+    }
+};
+
+TEST_P(StickAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
+    const int aiLevel = GetParam();
+    std::srand(9);
+    global().singleMode = aiLevel >= 0;
+    global().startGame(StickGame::kMacro, aiLevel, false);
+    ASSERT_TRUE(stepSecondsUntil([&] { return onEndScreen(); }, 400));
+    const int top = topScore(), bottom = bottomScore();
+    EXPECT_EQ(std::max(top, bottom), StickGame::kLastScoreBeforeWin + 1);
+    EXPECT_LT(std::min(top, bottom), StickGame::kLastScoreBeforeWin + 1);
+    if (aiLevel < 0) {
+        ASSERT_EQ(global().matchHistory.size(), 1u);
+        EXPECT_EQ(global().matchHistory[0].bottomScore, bottom);
+    } else {
+        const size_t cup = static_cast<size_t>(1 + 16 * aiLevel + StickGame::kMacro);
+        EXPECT_EQ(ValueSystem::GetInstance()->progressData[cup] != 0, bottom > top);
+    }
+    stepSeconds(4);
+    std::string missing;
+    for (const std::string& entry : eng::MissingAssets::entries())
+        missing += entry + "; ";
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, StickAutoplay, ::testing::Values(-1, 0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return param.param < 0 ? std::string("two_players")
+                                                    : "ai_" + std::to_string(param.param);
+                         });
+
+}  // namespace
