@@ -4,6 +4,7 @@
 
 #include "core/Global.h"
 
+#include "games/butterfly/ButterflyGame.h"
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
 
@@ -23,7 +24,7 @@ const std::array<GameRecord, kCount>& list() {
         GameRecord::planned("rocket", 3, 2),
         HockeyGame::record(),
         GameRecord::planned("marine", 5, 7),
-        GameRecord::planned("butterfly", 6, 3),
+        ButterflyGame::record(),
         GameRecord::planned("wire", 7, 9),
         GameRecord::planned("icecream", 8, 11),
         GameRecord::planned("curling", 9, 8),
