@@ -6,6 +6,7 @@
 
 #include "games/butterfly/ButterflyGame.h"
 #include "games/hockey/HockeyGame.h"
+#include "games/icecream/IcecreamGame.h"
 #include "games/mole/MoleGame.h"
 
 namespace games {
@@ -26,7 +27,7 @@ const std::array<GameRecord, kCount>& list() {
         GameRecord::planned("marine", 5, 7),
         ButterflyGame::record(),
         GameRecord::planned("wire", 7, 9),
-        GameRecord::planned("icecream", 8, 11),
+        IcecreamGame::record(),
         GameRecord::planned("curling", 9, 8),
         GameRecord::planned("platform", 10, 12),
         GameRecord::planned("crazyhit", 11, 13),
