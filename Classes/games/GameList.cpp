@@ -8,6 +8,7 @@
 #include "games/hockey/HockeyGame.h"
 #include "games/icecream/IcecreamGame.h"
 #include "games/mole/MoleGame.h"
+#include "games/platform/PlatformGame.h"
 
 namespace games {
 
@@ -29,7 +30,7 @@ const std::array<GameRecord, kCount>& list() {
         GameRecord::planned("wire", 7, 9),
         IcecreamGame::record(),
         GameRecord::planned("curling", 9, 8),
-        GameRecord::planned("platform", 10, 12),
+        PlatformGame::record(),
         GameRecord::planned("crazyhit", 11, 13),
         MoleGame::record(),
     };
