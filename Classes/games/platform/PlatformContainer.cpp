@@ -196,7 +196,7 @@ void PlatformContainer::jump(int index) {
 
 void PlatformContainer::update(float dt) {
     SideContainer::update(dt);
-    if (!runner || runLocked) return;
+    if (!runner || runLocked || game->roundState != PlatformGame::kPlaying) return;
     const int i = runner->getTag();
     if (runner->getNumberOfRunningActions() == 1 && i < static_cast<int>(tapQueue.size()) &&
         i < PlatformGame::kPlatformCount)
@@ -275,8 +275,9 @@ void PlatformContainer::jumpOver() {
 }
 
 void PlatformContainer::onLastPlatform() {
-    changeScore(1);
+    // The other side's third finish has ended the match: this one comes too late to count.
     if (game->roundState == PlatformGame::kOver) return;
+    changeScore(1);
     const Global* global = Global::GetInstance();
     if (global->topScore > PlatformGame::kLastScoreBeforeWin ||
         global->bottomScore > PlatformGame::kLastScoreBeforeWin) {
