@@ -22,8 +22,7 @@
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/FileUtils.h"
-#include "games/hockey/HockeyGame.h"
-#include "games/mole/MoleGame.h"
+#include "games/GameList.h"
 #include "match/BaseGame.h"
 #include "match/SideContainer.h"
 
@@ -145,7 +144,9 @@ int main(int argc, char** argv) {
     eng::FileUtils::instance().setWritableDir(tmp);
     std::printf("%d frames mid-match, %d x %d pixels, bots on both sides\n", frames, kScreenWide,
                 kScreenHigh);
-    for (int macro : {MoleGame::kMacro, HockeyGame::kMacro}) {
+    for (const GameRecord& game : games::all()) {
+        if (!game.isBuilt()) continue;
+        const int macro = game.macro;
         const Result r = measure(macro, frames);
         const std::string name = Global::chooseGameNameByGameMacro(macro);
         if (!r.ok) {
