@@ -2,9 +2,12 @@
 
 float PacedComputer::Pace::forLevel(int level) const {
     switch (level) {
-        case 0: return level0;
-        case 2: return level2;
-        default: return level1;
+        case 0:
+            return level0;
+        case 2:
+            return level2;
+        default:
+            return level1;
     }
 }
 

@@ -14,8 +14,9 @@ bool chance(int percent) {
 }
 
 float between(float low, float high) {
-    return static_cast<float>(Utility::randomInt(static_cast<int>(low * 1000),
-                                                 static_cast<int>(high * 1000))) / 1000;
+    return static_cast<float>(
+               Utility::randomInt(static_cast<int>(low * 1000), static_cast<int>(high * 1000))) /
+           1000;
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ private:
     ButterflyGame* const game_;
     const bool isTop_;
     panel::BotFinger finger_;
-    int round_ = 0;      // the game's round this bot has counted
-    int counted_ = -1;   // what it believes the total is; -1 until counted
+    int round_ = 0;     // the game's round this bot has counted
+    int counted_ = -1;  // what it believes the total is; -1 until counted
     bool wasOpen_ = false;
     float waitLeft_ = 0;
     int wrongAnswers_ = 0;

@@ -102,6 +102,10 @@ void ButterflyContainer::buildPanel() {
     MenuItemSpritePro* minus = panel::makeButton(kArrowFrame, kArrowScale, kMinusTag, onArrow);
     MenuItemSpritePro* plus = panel::makeButton(kArrowFrame, kArrowScale, kPlusTag, onArrow, true);
     MenuItemSpritePro* answer = panel::makeButton(countLabel, kAnswerScale, kAnswerTag, onAnswer);
+    // The number changes width as it grows to two digits; the button covers the whole window
+    // of the sign whatever it shows.
+    answer->setContentSize(kAnswerBox);
+    countLabel->setPosition(kAnswerBox.width / 2, kAnswerBox.height / 2);
     minus->setPosition(-kArrowX, 0);
     plus->setPosition(kArrowX, 0);
     answer->setPosition(0, 0);
@@ -173,7 +177,8 @@ void ButterflyContainer::enterButterflys(int k) {
     openPanel();
     setDialled(0);
     const float s = Utility::getPhoneXScale();
-    const int step = static_cast<int>(s * static_cast<float>(static_cast<int>(viewSize.width) / (k + 1)));
+    const int step =
+        static_cast<int>(s * static_cast<float>(static_cast<int>(viewSize.width) / (k + 1)));
     if (jitter_ < 0) jitter_ = static_cast<int>(s * kJitter);
     const int drift = static_cast<int>(kEntryDrift * s);
     char file[32];
@@ -184,8 +189,9 @@ void ButterflyContainer::enterButterflys(int k) {
                         viewSize.width / 2;
         const float y = kButterflyY + static_cast<float>(Utility::randomInt(-jitter_, jitter_));
         butterfly->setScale(s);
-        butterfly->setPosition(x + static_cast<float>(Utility::randomInt(-drift, drift)),
-                               y - static_cast<float>(Utility::randomInt(kEntryDropLow, kEntryDropHigh)));
+        butterfly->setPosition(
+            x + static_cast<float>(Utility::randomInt(-drift, drift)),
+            y - static_cast<float>(Utility::randomInt(kEntryDropLow, kEntryDropHigh)));
         butterflyLayer->addChild(butterfly);
         butterflies.push_back(butterfly);
         // Under the flutter's tag too, so the flight to the bottle stops whichever runs.
@@ -203,9 +209,9 @@ void ButterflyContainer::butterSwash(eng::Node* node) {
     const float dx = static_cast<float>(signedDraw(10, 80, s));
     const float dy = static_cast<float>(signedDraw(10, 80, s));
     const float t = static_cast<float>(Utility::randomInt(16, 18)) / 100;
-    eng::Action* flutter = eng::Sequence::create(
-        {eng::MoveBy::create(t, {dx, dy}), eng::MoveBy::create(t, {-dx, -dy}),
-         eng::CallFunc::create([this, node] { butterSwash(node); })});
+    eng::Action* flutter =
+        eng::Sequence::create({eng::MoveBy::create(t, {dx, dy}), eng::MoveBy::create(t, {-dx, -dy}),
+                               eng::CallFunc::create([this, node] { butterSwash(node); })});
     flutter->setTag(kFlutterActionTag);
     node->runAction(flutter);
 }
@@ -217,8 +223,8 @@ void ButterflyContainer::arrowCB(eng::Node* button) {
     setDialled(up ? std::min(v + 1, ButterflyGame::kMostButterflies) : std::max(v - 1, 0));
     countLabel->stopAllActions();
     countLabel->setScale(0.9f);
-    countLabel->runAction(eng::Sequence::create(
-        {eng::ScaleTo::create(0.03f, 1.1f), eng::ScaleTo::create(0.02f, 1)}));
+    countLabel->runAction(
+        eng::Sequence::create({eng::ScaleTo::create(0.03f, 1.1f), eng::ScaleTo::create(0.02f, 1)}));
 }
 
 void ButterflyContainer::confirmCB(eng::Node*) {
@@ -237,8 +243,9 @@ void ButterflyContainer::confirmCB(eng::Node*) {
         return;
     }
     greyOut();
-    eng::Action* penalty = eng::Sequence::create(
-        {eng::DelayTime::create(kPenaltySeconds), eng::CallFunc::create([this] { recoverMenu(); })});
+    eng::Action* penalty =
+        eng::Sequence::create({eng::DelayTime::create(kPenaltySeconds),
+                               eng::CallFunc::create([this] { recoverMenu(); })});
     penalty->setTag(kPenaltyActionTag);
     runAction(penalty);
     showWrongAt(panelAt);
@@ -269,8 +276,9 @@ void ButterflyContainer::buttersGotoBottle(const eng::Vec2& windowPoint) {
         fgContainer->addChild(butterfly);
         butterfly->stopActionByTag(kFlutterActionTag);
         butterfly->runAction(eng::Sequence::create(
-            {eng::Spawn::create({eng::EaseSineOut::create(eng::MoveTo::create(kFlightSeconds, target)),
-                                 eng::EaseSineOut::create(eng::ScaleTo::create(kFlightSeconds, kFlightScale))}),
+            {eng::Spawn::create(
+                 {eng::EaseSineOut::create(eng::MoveTo::create(kFlightSeconds, target)),
+                  eng::EaseSineOut::create(eng::ScaleTo::create(kFlightSeconds, kFlightScale))}),
              eng::Hide::create()}));
     }
     if (!answered) return;

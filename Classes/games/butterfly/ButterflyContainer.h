@@ -43,11 +43,12 @@ public:
     static constexpr float kArrowX = 320;
     static constexpr float kArrowScale = 2;
     static constexpr float kAnswerScale = 1.8f;
+    static constexpr eng::Size kAnswerBox{200, 120};  // before its scale: the sign's window
     static constexpr float kHintY = 180;
     static constexpr float kHintAfterSeconds = 2;  // idle before the arrow points at the number
     static constexpr float kButterflyY = 860;
-    static constexpr float kJitter = 80;           // times the phone scale
-    static constexpr float kEntryDrift = 40;       // times the phone scale
+    static constexpr float kJitter = 80;      // times the phone scale
+    static constexpr float kEntryDrift = 40;  // times the phone scale
     static constexpr int kEntryDropLow = 400, kEntryDropHigh = 500;
     static constexpr float kEntrySeconds = 0.3f;
     static constexpr float kPenaltySeconds = 1;

@@ -18,7 +18,7 @@ class ButterflyGame : public BaseGame {
 public:
     static constexpr int kMacro = 6;
     static constexpr int kStoreId = 3;
-    static constexpr int kOver = 2;  // roundState after kWaiting and kPlaying
+    static constexpr int kOver = 2;                // roundState after kWaiting and kPlaying
     static constexpr int kLastScoreBeforeWin = 4;  // a score above this ends the match
     static constexpr int kFewestButterflies = 6;
     static constexpr int kMostButterflies = 15;  // also the panel's highest number

@@ -62,7 +62,8 @@ IcecreamContainer::IcecreamContainer(bool top, IcecreamGame* owner)
 void IcecreamContainer::buildHints() {
     touchHints = eng::Node::create();
     touchHints->setScale(Utility::getPhoneXScale());
-    touchHints->setPosition(convertToNodeSpace(board->convertToWorldSpace(dishHolder->getPosition())));
+    touchHints->setPosition(
+        convertToNodeSpace(board->convertToWorldSpace(dishHolder->getPosition())));
     for (float x : kDishX) {
         CSNode* hint = CSNode::create(kTouchFile, "", true);
         hint->setScale(kHintScale);
@@ -166,8 +167,8 @@ void IcecreamContainer::handleTouch(const eng::Vec2& windowPoint) {
     scoop->setTag(i);
     scoop->setName(std::to_string(before + 1));
     scoop->runAction(eng::Sequence::create(
-        {eng::EaseSineOut::create(eng::MoveTo::create(
-             kScoopFallSeconds, {0, kScoopStep * static_cast<float>(before)})),
+        {eng::EaseSineOut::create(
+             eng::MoveTo::create(kScoopFallSeconds, {0, kScoopStep * static_cast<float>(before)})),
          eng::CallFunc::create([this, scoop] { burgMoveOver(scoop); })}));
 }
 
@@ -198,8 +199,9 @@ void IcecreamContainer::failOrder() {
             customer->runAction(leave);
         }
     }
-    if (customerShadow) customerShadow->runAction(eng::Sequence::create(
-        {eng::DelayTime::create(kLeaveSeconds), eng::RemoveSelf::create()}));
+    if (customerShadow)
+        customerShadow->runAction(eng::Sequence::create(
+            {eng::DelayTime::create(kLeaveSeconds), eng::RemoveSelf::create()}));
     customerShadow = nullptr;
     scheduleNextCustomer(kLeaveSeconds);
 }
@@ -270,9 +272,9 @@ void IcecreamContainer::walkToSeat(int served) {
     if (customer) {
         eng::Action* jump = eng::Sequence::create(
             {eng::DelayTime::create(kSeatWait),
-             eng::Spawn::create({eng::JumpTo::create(kSeatJumpSeconds, target, kSeatJumpHeight,
-                                                     kSeatJumps),
-                                 eng::ScaleTo::create(kSeatJumpSeconds, kSeatedScale)})});
+             eng::Spawn::create(
+                 {eng::JumpTo::create(kSeatJumpSeconds, target, kSeatJumpHeight, kSeatJumps),
+                  eng::ScaleTo::create(kSeatJumpSeconds, kSeatedScale)})});
         jump->setTag(kWalkActionTag);
         customer->runAction(jump);
     }

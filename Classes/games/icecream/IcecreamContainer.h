@@ -29,7 +29,7 @@ public:
     static constexpr float kDishX[IcecreamGame::kDishCount] = {-330, 0, 330};
     static constexpr float kDishHitHalfWidth = 130;
     static constexpr float kDishSpriteY = -50;
-    static constexpr float kScoopStep = 106;     // between scoops in a dish
+    static constexpr float kScoopStep = 106;       // between scoops in a dish
     static constexpr float kScoopDropAbove = 200;  // starts this far past the middle line
     static constexpr float kScoopFallSeconds = 0.3f;
     static constexpr float kDishSlideFrom = -500;
@@ -40,7 +40,7 @@ public:
     static constexpr float kHintY = -64;
     static constexpr float kWalkInFrom = 300;  // past either edge of the window
     static constexpr float kWalkInSeconds = 0.3f;
-    static constexpr float kLeaveSeconds = 1;     // an angry customer, and the wait for the next
+    static constexpr float kLeaveSeconds = 1;  // an angry customer, and the wait for the next
     static constexpr float kNextCustomerSeconds = 1.4f;
     static constexpr float kCarryMoveSeconds = 0.3f;
     static constexpr float kCarryScale = 0.4f;
@@ -52,8 +52,8 @@ public:
     static constexpr float kSeatedScale = 0.42f;
     static constexpr float kSeatSide = 80;  // two customers a seat, either side of it
     static constexpr float kOpeningDelay = 3;
-    static constexpr PacedComputer::Pace kComputerPace{.level0 = 0.5f, .level1 = 0.3f,
-                                                       .level2 = 0.2f};
+    static constexpr PacedComputer::Pace kComputerPace{
+        .level0 = 0.5f, .level1 = 0.3f, .level2 = 0.2f};
 
     static IcecreamContainer* create(bool isTop, IcecreamGame* game);
 

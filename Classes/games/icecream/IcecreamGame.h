@@ -23,9 +23,9 @@ class IcecreamGame : public BaseGame {
 public:
     static constexpr int kMacro = 8;
     static constexpr int kStoreId = 11;
-    static constexpr int kOver = 2;           // roundState after kWaiting and kPlaying
+    static constexpr int kOver = 2;  // roundState after kWaiting and kPlaying
     static constexpr int kDishCount = 3;
-    static constexpr int kOrderCount = 6;     // also the customers to serve
+    static constexpr int kOrderCount = 6;      // also the customers to serve
     static constexpr int kFirstOrderMost = 3;  // scoops a dish; one more per order, up to
     static constexpr int kMostScoops = 5;
     static constexpr int kLastScoreBeforeWin = 5;  // a score above this ends the match

@@ -13,7 +13,7 @@ class PlatformBot : public eng::Node {
 public:
     static constexpr float kMinTapSeconds = 0.18f;
     static constexpr float kMaxTapSeconds = 0.42f;
-    static constexpr int kReadAhead = 2;        // taps queued past the cat, at most
+    static constexpr int kReadAhead = 2;  // taps queued past the cat, at most
     static constexpr int kWrongColourPercent = 3;
     static constexpr int kAimSpread = 50;
     static constexpr int kTouchIdBase = 940;

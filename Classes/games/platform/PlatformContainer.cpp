@@ -53,7 +53,8 @@ PlatformContainer* PlatformContainer::create(bool isTop, PlatformGame* game) {
     return eng::createInited(new PlatformContainer(isTop, game));
 }
 
-PlatformContainer::PlatformContainer(bool top, PlatformGame* owner) : SideContainer(top), game(owner) {
+PlatformContainer::PlatformContainer(bool top, PlatformGame* owner)
+    : SideContainer(top), game(owner) {
     // Heard once per match.
     if (top) Utility::playSFX("dogbark.mp3");
     cloudLayer = addParallelBg("platform_bg_cloud", 50, {1536, 128}, 3, {0, 0}, false);
@@ -111,9 +112,10 @@ void PlatformContainer::startAnim() {
         platforms.push_back(platform);
         if (k >= kRisingPlatforms) continue;
         platform->setPosition(x + kRiseDrift, kRiseFrom);
-        movePlatform(platform, eng::Sequence::create(
-            {eng::DelayTime::create(kRiseWait + kRiseStep * static_cast<float>(k)),
-             eng::EaseBackOut::create(eng::MoveTo::create(kRiseSeconds, {x, 0}))}));
+        movePlatform(platform,
+                     eng::Sequence::create(
+                         {eng::DelayTime::create(kRiseWait + kRiseStep * static_cast<float>(k)),
+                          eng::EaseBackOut::create(eng::MoveTo::create(kRiseSeconds, {x, 0}))}));
     }
     finishPlatform = CSNode::create(kStartFile, "", true);
     finishPlatform->setScale(s);
@@ -138,7 +140,8 @@ void PlatformContainer::layColour(CSNode* platform, int value) {
     rootChild(platform, kSupportTag)->setVisible(true);
     eng::Node* holder = rootChild(platform, kPlateHolderTag);
     holder->removeChildByTag(kPlateTag);
-    eng::LayerColor* plate = eng::LayerColor::create(PlatformGame::colourOf(value), kPlateWidth, kPlateHeight);
+    eng::LayerColor* plate =
+        eng::LayerColor::create(PlatformGame::colourOf(value), kPlateWidth, kPlateHeight);
     plate->setPosition(-kPlateWidth / 2, -kPlateHeight / 2);
     char frame[32];
     std::snprintf(frame, sizeof frame, kMarkFrame, std::clamp(value, 1, 3));
@@ -176,9 +179,9 @@ void PlatformContainer::startAnotherRound(float) {
     for (size_t i = 0; i < platforms.size(); ++i) {
         CSNode* platform = platforms[i];
         movePlatform(platform, eng::Sequence::create(
-            {eng::DelayTime::create(kRiseAgainStep * static_cast<float>(i)),
-             eng::EaseBackOut::create(
-                 eng::MoveTo::create(kRiseAgainSeconds, {platform->getPositionX(), 0}))}));
+                                   {eng::DelayTime::create(kRiseAgainStep * static_cast<float>(i)),
+                                    eng::EaseBackOut::create(eng::MoveTo::create(
+                                        kRiseAgainSeconds, {platform->getPositionX(), 0}))}));
     }
     startRound();
 }
@@ -222,9 +225,9 @@ void PlatformContainer::doJump(int index) {
         eng::MoveTo::create(kJumpSeconds, {-(p.x + kTrackLead), track->getPositionY()})));
     moveKeepingPlace(runner, platforms[static_cast<size_t>(index)]);
     setBgMove(true);
-    runner->runAction(eng::Sequence::create(
-        {eng::JumpTo::create(kJumpSeconds, {0, 0}, kJumpHeight, 1),
-         eng::CallFunc::create([this] { jumpOver(); })}));
+    runner->runAction(
+        eng::Sequence::create({eng::JumpTo::create(kJumpSeconds, {0, 0}, kJumpHeight, 1),
+                               eng::CallFunc::create([this] { jumpOver(); })}));
 }
 
 void PlatformContainer::lock() {
@@ -247,7 +250,8 @@ void PlatformContainer::moveTrackBack(float wait, float seconds) {
 void PlatformContainer::jumpOver() {
     setBgMove(false);
     const int a = runner->getTag();
-    if (a < 0 || a >= static_cast<int>(tapQueue.size()) || a >= PlatformGame::kPlatformCount) return;
+    if (a < 0 || a >= static_cast<int>(tapQueue.size()) || a >= PlatformGame::kPlatformCount)
+        return;
     CSNode* platform = platforms[static_cast<size_t>(a)];
     if (tapQueue[static_cast<size_t>(a)] == platform->getTag()) {
         runner->setTag(a + 1);
@@ -266,8 +270,8 @@ void PlatformContainer::jumpOver() {
     lostFigure = Global::GetInstance()->changePlayer_lost(runner);
     runner->setTag(a + 1);
     rootChild(platform, kSupportTag)->setVisible(false);
-    movePlatform(platform, eng::EaseSineIn::create(
-        eng::MoveTo::create(kLostDropSeconds, {platform->getPositionX(), kDropTo})));
+    movePlatform(platform, eng::EaseSineIn::create(eng::MoveTo::create(
+                               kLostDropSeconds, {platform->getPositionX(), kDropTo})));
     const float back = std::max(0.2f, std::sqrt(std::abs(track->getPositionX())) / 100);
     moveTrackBack(kLostTrackWait, back);
     scheduleOnce([this](float dt) { startAnotherRound(dt); }, back + kLostRestartPast,
@@ -288,8 +292,8 @@ void PlatformContainer::onLastPlatform() {
     lock();
     for (auto it = platforms.rbegin(); it != platforms.rend(); ++it) {
         CSNode* platform = *it;
-        movePlatform(platform, eng::EaseSineIn::create(
-            eng::MoveTo::create(kFinishDropSeconds, {platform->getPositionX(), kRiseFrom})));
+        movePlatform(platform, eng::EaseSineIn::create(eng::MoveTo::create(
+                                   kFinishDropSeconds, {platform->getPositionX(), kRiseFrom})));
     }
     moveTrackBack(kFinishTrackWait, kFinishSeconds);
     scheduleOnce([this](float dt) { startAnotherRound(dt); }, kFinishRestart, kAnotherRoundKey);

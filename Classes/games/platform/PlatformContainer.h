@@ -20,7 +20,7 @@ public:
     static constexpr const char* kStartFile = "platform_platform_start.csb";
     static constexpr int kSupportTag = 100;  // in a platform's root: hidden as it drops
     static constexpr int kPlateHolderTag = 101;
-    static constexpr int kPlateTag = 1;     // the colour plate in its holder
+    static constexpr int kPlateTag = 1;  // the colour plate in its holder
     static constexpr int kPlateZOrder = 101;
     static constexpr float kPlateWidth = 193, kPlateHeight = 44;
     static constexpr float kTrackY = 560;

@@ -56,10 +56,14 @@ std::array<PlatformGame::Row, PlatformGame::kRuns> PlatformGame::makeColourRows(
 
 eng::Color4B PlatformGame::colourOf(int value) {
     switch (value) {
-        case 1: return {215, 36, 90, 255};
-        case 2: return {51, 201, 55, 255};
-        case 3: return {207, 215, 36, 255};
-        default: return {128, 128, 128, 255};
+        case 1:
+            return {215, 36, 90, 255};
+        case 2:
+            return {51, 201, 55, 255};
+        case 3:
+            return {207, 215, 36, 255};
+        default:
+            return {128, 128, 128, 255};
     }
 }
 

@@ -26,7 +26,7 @@ public:
     static constexpr int kOver = 2;  // roundState after kWaiting and kPlaying
     static constexpr int kRuns = 3;  // rows, figures, and the runs that win
     static constexpr int kPlatformCount = 20;
-    static constexpr int kColourCount = 3;  // values 1..3
+    static constexpr int kColourCount = 3;         // values 1..3
     static constexpr int kLastScoreBeforeWin = 2;  // a score above this ends the match
     static constexpr float kGameSetDelay = 1;
     static constexpr eng::Color4B kSky{93, 187, 251, 255};

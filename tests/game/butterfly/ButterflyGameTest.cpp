@@ -50,7 +50,8 @@ protected:
         press(game, isTop, ButterflyContainer::kAnswerTag);
     }
     static int trophies(const ButterflyContainer* side) {
-        const eng::Node* holder = side->bottleRow->getChildByTag(ButterflyContainer::kTrophyHolderTag);
+        const eng::Node* holder =
+            side->bottleRow->getChildByTag(ButterflyContainer::kTrophyHolderTag);
         return holder ? static_cast<int>(holder->getChildrenCount()) : -1;
     }
 };
@@ -97,11 +98,10 @@ TEST_F(ButterflyMatch, TheDialStaysBetweenZeroAndFifteen) {
     };
     ButterflyGame* game = playing();
     ASSERT_NE(game, nullptr);
-    for (const Case& c : {Case{0, ButterflyContainer::kMinusTag, 0},
-                          Case{0, ButterflyContainer::kPlusTag, 1},
-                          Case{7, ButterflyContainer::kMinusTag, 6},
-                          Case{14, ButterflyContainer::kPlusTag, 15},
-                          Case{15, ButterflyContainer::kPlusTag, 15}}) {
+    for (const Case& c :
+         {Case{0, ButterflyContainer::kMinusTag, 0}, Case{0, ButterflyContainer::kPlusTag, 1},
+          Case{7, ButterflyContainer::kMinusTag, 6}, Case{14, ButterflyContainer::kPlusTag, 15},
+          Case{15, ButterflyContainer::kPlusTag, 15}}) {
         SCOPED_TRACE(c.from * 10 + c.tag);
         game->bottomSide->countLabel->setString(std::to_string(c.from));
         press(game, false, c.tag);
@@ -113,7 +113,10 @@ TEST_F(ButterflyMatch, TheFirstRightAnswerSendsEveryButterflyToTheWinnersJarAndS
     ButterflyGame* game = playing();
     ASSERT_NE(game, nullptr);
     const int total = game->butterflyTotal;
-    answer(game, true, total);
+    // Anywhere in the number's window answers, off to the side of a one-digit number too.
+    dial(game, true, total);
+    const MenuItemSpritePro* number = game->topSide->getButton(ButterflyContainer::kAnswerTag);
+    tap(number->convertToWorldSpace({ButterflyContainer::kAnswerBox.width - 12, 20}));
     EXPECT_TRUE(game->topSide->answered);
     // Both panels close at once, so the other player's answer comes too late.
     EXPECT_FALSE(game->topSide->isPanelOpen());
@@ -204,7 +207,8 @@ TEST_F(ButterflyMatch, ATrophyFromAFileWithoutItsSizeIsDrawnAtAFixedScaleAndLogg
     bottom->fgContainer->addChild(bare);
     bottom->butterflies = {bare};
     bottom->onButtersOnBottle();
-    const eng::Node* holder = bottom->bottleRow->getChildByTag(ButterflyContainer::kTrophyHolderTag);
+    const eng::Node* holder =
+        bottom->bottleRow->getChildByTag(ButterflyContainer::kTrophyHolderTag);
     ASSERT_EQ(holder->getChildrenCount(), 1u);
     EXPECT_FLOAT_EQ(holder->getChildren().front()->getScale(),
                     ButterflyContainer::kTrophyFallbackScale);

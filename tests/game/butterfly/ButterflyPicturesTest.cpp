@@ -26,8 +26,8 @@ protected:
     // point it turns into on the top half, over the part of the bottom half left of `right`
     // (a fraction of the width), from `low` to `high` (fractions of the height). Not turned:
     // against the point straight across the middle line instead.
-    static double turnedDifference(const eng::Image& image, double right, double low,
-                                   double high, bool turned = true) {
+    static double turnedDifference(const eng::Image& image, double right, double low, double high,
+                                   bool turned = true) {
         double sum = 0;
         int n = 0;
         for (int y = static_cast<int>(image.height * (1 - high));
@@ -53,8 +53,8 @@ protected:
         screenshot(prefix + "_swarm");
         ButterflyBot::attach(game, false);
         ButterflyBot::attach(game, true);
-        ASSERT_TRUE(stepSecondsUntil([game] { return game->bottomSide->answered ||
-                                                     game->topSide->answered; }, 30));
+        ASSERT_TRUE(stepSecondsUntil(
+            [game] { return game->bottomSide->answered || game->topSide->answered; }, 30));
         stepSeconds(0.45);
         screenshot(prefix + "_flight");
         ASSERT_TRUE(stepSecondsUntil([this] { return topScore() + bottomScore() >= 3; }, 60));

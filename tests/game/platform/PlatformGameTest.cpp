@@ -74,7 +74,7 @@ TEST_F(PlatformMatch, TheThirdOfTheHalfATapFallsInIsTheButton) {
     }
     PlatformGame* game = playing();
     ASSERT_NE(game, nullptr);
-    tapSide(true, {200, 800});   // far from the buttons, in the top player's left third
+    tapSide(true, {200, 800});  // far from the buttons, in the top player's left third
     tapSide(false, {1400, 300});
     EXPECT_EQ(game->topSide->tapQueue, std::vector<int>{1});
     EXPECT_EQ(game->bottomSide->tapQueue, std::vector<int>{3});
@@ -120,8 +120,10 @@ TEST_F(PlatformMatch, AWrongColourDropsTheCatAndTapsWaitUntilTheTrackIsBack) {
     ASSERT_TRUE(stepSecondsUntil([&] { return bottom->runLocked; }, 5));
     ASSERT_NE(bottom->lostFigure, nullptr);
     EXPECT_EQ(bottom->lostFigure->getParent(), bottom->platforms[6]);
-    EXPECT_FALSE(bottom->platforms[6]->getRootNode()->getChildByTag(
-                     PlatformContainer::kSupportTag)->isVisible());
+    EXPECT_FALSE(bottom->platforms[6]
+                     ->getRootNode()
+                     ->getChildByTag(PlatformContainer::kSupportTag)
+                     ->isVisible());
     EXPECT_LT(bottom->track->getPositionX(), -100);
 
     const int runs = bottom->runsStarted;

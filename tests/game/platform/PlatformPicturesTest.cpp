@@ -77,7 +77,8 @@ Lab seenBy(const Matrix& m, const eng::Color4B& c) {
     return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
 }
 double apart(const Lab& p, const Lab& q) {
-    return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b));
+    return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) +
+                     (p.b - q.b) * (p.b - q.b));
 }
 
 TEST_F(PlatformPictures, TheThreeColoursStayApartForRedGreenColourBlindPlayers) {
@@ -95,8 +96,9 @@ TEST_F(PlatformPictures, TheThreeColoursStayApartForRedGreenColourBlindPlayers) 
     ASSERT_GT(picture.width, 0);
     std::array<eng::Color4B, 3> plates{}, buttons{};
     for (int k = 0; k < 3; ++k) {
-        const eng::Node* holder = game->bottomSide->platforms[static_cast<size_t>(k)]
-                                      ->getRootNode()->getChildByTag(PlatformContainer::kPlateHolderTag);
+        const eng::Node* holder =
+            game->bottomSide->platforms[static_cast<size_t>(k)]->getRootNode()->getChildByTag(
+                PlatformContainer::kPlateHolderTag);
         plates[static_cast<size_t>(k)] = at(picture, holder->convertToWorldSpace({-70, 0}));
         const eng::Sprite* button = game->bottomSide->buttons[static_cast<size_t>(k)];
         buttons[static_cast<size_t>(k)] =
