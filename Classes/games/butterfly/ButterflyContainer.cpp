@@ -54,7 +54,7 @@ ButterflyContainer::ButterflyContainer(bool top, ButterflyGame* owner)
     : SideContainer(top),
       game(owner),
       fgContainer(top ? owner->topFg : owner->bottomFg),
-      computer(kComputerPace, Global::GetInstance()->aiLevel) {
+      aiTime(kComputerPace, Global::GetInstance()->aiLevel) {
     // Heard once per match.
     if (top) Utility::playSFX(kOpeningSound);
     buildBoard();
@@ -346,7 +346,7 @@ void ButterflyContainer::stepHint(float dt) {
 // One step towards the total per interval, then the answer: never wrong.
 void ButterflyContainer::stepComputer(float dt) {
     if (!isAI || !counting || answered) return;
-    if (!computer.tick(dt)) return;
+    if (!aiTime.tick(dt)) return;
     const int v = getDialled();
     if (v == game->butterflyTotal) {
         confirmCB(nullptr);

@@ -100,7 +100,7 @@ public:
     bool answered = false;
     float idleTime = 0;
     bool counting = false;
-    PacedComputer computer;  // its time is the computer's aiTime
+    PacedComputer aiTime;  // the time since the computer's last step, at its level's pace
 
 protected:
     ButterflyContainer(bool isTop, ButterflyGame* game);

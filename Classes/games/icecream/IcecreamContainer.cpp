@@ -37,7 +37,7 @@ IcecreamContainer* IcecreamContainer::create(bool isTop, IcecreamGame* game) {
 }
 
 IcecreamContainer::IcecreamContainer(bool top, IcecreamGame* owner)
-    : SideContainer(top), game(owner), computer(kComputerPace, Global::GetInstance()->aiLevel) {
+    : SideContainer(top), game(owner), aiTimer(kComputerPace, Global::GetInstance()->aiLevel) {
     const float w = viewSize.width, h = viewSize.height;
     setClipRect(top ? eng::Rect{0, h / 2, w, h / 2} : eng::Rect{0, 0, w, h / 2});
     setClippingEnabled(true);
@@ -300,7 +300,7 @@ void IcecreamContainer::update(float dt) {
 // Left to right, one scoop per interval, never one too many.
 void IcecreamContainer::stepComputer(float dt) {
     if (!isAI || !orderActive) return;
-    if (!computer.tick(dt)) return;
+    if (!aiTimer.tick(dt)) return;
     for (int i = 0; i < IcecreamGame::kDishCount; ++i)
         if (scoopsIn(i) < order[static_cast<size_t>(i)]) {
             handleTouch(dishInWindow(i));

@@ -88,7 +88,7 @@ public:
     std::vector<eng::Node*> dishes;
     IcecreamGame::Order order{};
     bool orderActive = false;
-    PacedComputer computer;  // its time is the computer's aiTimer
+    PacedComputer aiTimer;  // the time since the computer's last tap, at its level's pace
     int customersSeen = 0;
 
 private:

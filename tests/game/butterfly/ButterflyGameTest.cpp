@@ -226,7 +226,7 @@ TEST_F(ButterflyMatch, TheComputerStepsOncePerIntervalOfItsLevelAndIsNeverWrong)
         ASSERT_NE(game, nullptr);
         ButterflyContainer* computer = game->topSide;
         ASSERT_TRUE(computer->isAI);
-        EXPECT_FLOAT_EQ(computer->computer.getInterval(), c.interval);
+        EXPECT_FLOAT_EQ(computer->aiTime.getInterval(), c.interval);
         EXPECT_FALSE(computer->isPanelOpen()) << "the computer's panel takes no touches";
         const int total = game->butterflyTotal;
         double seconds = 0;

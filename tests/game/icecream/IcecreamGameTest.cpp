@@ -199,7 +199,7 @@ TEST_F(IcecreamMatch, TheComputerFillsLeftToRightOneScoopPerIntervalAndNeverOver
         IcecreamContainer* computer = game->topSide;
         ASSERT_TRUE(computer->isAI);
         computer->order = {3, 3, 3};
-        EXPECT_FLOAT_EQ(computer->computer.getInterval(), c.interval);
+        EXPECT_FLOAT_EQ(computer->aiTimer.getInterval(), c.interval);
         tapDish(game, true, 1);  // a finger on the computer's half does nothing
         EXPECT_EQ(computer->scoopsIn(1), 0);
         double seconds = 0;
