@@ -6,11 +6,14 @@
 #include "core/Global.h"
 #include "persistence/Utility.h"
 
+#include "games/butterfly/ButterflyGame.h"
 #include "games/crazyhit/CrazyhitGame.h"
 #include "games/curling/CurlingGame.h"
 #include "games/hockey/HockeyGame.h"
+#include "games/icecream/IcecreamGame.h"
 #include "games/marine/MarineGame.h"
 #include "games/mole/MoleGame.h"
+#include "games/platform/PlatformGame.h"
 #include "games/race/RaceGame.h"
 #include "games/rocket/RocketGame.h"
 #include "games/stick/StickGame.h"
@@ -32,11 +35,11 @@ const std::array<GameRecord, kCount>& list() {
         RocketGame::record(),
         HockeyGame::record(),
         MarineGame::record(),
-        GameRecord::planned("butterfly", 6, 3),
+        ButterflyGame::record(),
         WireGame::record(),
-        GameRecord::planned("icecream", 8, 11),
+        IcecreamGame::record(),
         CurlingGame::record(),
-        GameRecord::planned("platform", 10, 12),
+        PlatformGame::record(),
         CrazyhitGame::record(),
         MoleGame::record(),
     };

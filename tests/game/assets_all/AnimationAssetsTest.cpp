@@ -150,7 +150,8 @@ TEST_F(AllAssets, EveryRolePoseMakesAWholeCatInEverySkin) {
                                      {"lost", {}},
                                      {"win", {}},
                                      {"ready", {}},
-                                     {"curling", {"idle_1"}}};
+                                     {"curling", {"idle_1"}},
+                                     {"icecream_back", {}}};
     int cloaks = 0, hairPieces = 0;
     for (int index : allSkins()) {
         const std::string folder = skinFolder(index);

@@ -1,0 +1,84 @@
+#include "games/icecream/IcecreamGame.h"
+
+#include <algorithm>
+
+#include "core/Global.h"
+#include "engine/input/Touch.h"
+#include "games/icecream/IcecreamBot.h"
+#include "games/icecream/IcecreamContainer.h"
+#include "persistence/Utility.h"
+
+namespace {
+
+constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.2f, .seconds = 2.4f};
+
+}  // namespace
+
+const GameRecord& IcecreamGame::record() {
+    static const GameRecord icecream{.name = "icecream",
+                                     .macro = kMacro,
+                                     .storeId = kStoreId,
+                                     .scene = &scene,
+                                     .attachBot = &attachBotAs<IcecreamGame, IcecreamBot>};
+    return icecream;
+}
+
+eng::Scene* IcecreamGame::scene() {
+    return sceneOf<IcecreamGame>();
+}
+
+IcecreamGame* IcecreamGame::create() {
+    return eng::createInited(new IcecreamGame());
+}
+
+IcecreamGame::IcecreamGame() {
+    listenForTouches({.began = [this](const std::vector<eng::Touch*>& t) { onTouchesBegan(t); }});
+    addSides(bottomSide, topSide, this);
+}
+
+bool IcecreamGame::init() {
+    if (!BaseGame::init()) return false;
+    addMenuPause(1);
+    setBgColor(kSky, false);
+    orders = makeOrders();
+    startOpenings();
+    zoomIn(kZoom);
+    return true;
+}
+
+std::array<IcecreamGame::Order, IcecreamGame::kOrderCount> IcecreamGame::makeOrders() {
+    std::array<Order, kOrderCount> made{};
+    for (int n = 0; n < kOrderCount; ++n)
+        for (int& scoops : made[static_cast<size_t>(n)])
+            scoops = Utility::randomInt(1, std::min(n + kFirstOrderMost, kMostScoops));
+    return made;
+}
+
+const IcecreamGame::Order& IcecreamGame::orderFor(int served) const {
+    return orders[static_cast<size_t>(std::clamp(served, 0, kOrderCount - 1))];
+}
+
+void IcecreamGame::update(float dt) {
+    BaseGame::update(dt);
+    if (!startPlayWhenReady()) return;
+    bottomSide->genDishes();
+    topSide->genDishes();
+}
+
+void IcecreamGame::endIfServedAll() {
+    if (roundState == kOver) return;
+    const Global* global = Global::GetInstance();
+    if (global->topScore <= kLastScoreBeforeWin && global->bottomScore <= kLastScoreBeforeWin)
+        return;
+    gameSet(kGameSetDelay);
+    roundState = kOver;
+}
+
+void IcecreamGame::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
+    for (const eng::Touch* touch : touches) {
+        const eng::Vec2 at = touch->getLocation();
+        IcecreamContainer* side = sideAt<IcecreamContainer>(at);
+        if (side->isAI) continue;
+        side->handleTouch(at);
+    }
+}
