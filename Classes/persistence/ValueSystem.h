@@ -16,8 +16,9 @@ class Aes128Ecb;
 // AES-128 (ECB) encrypted and bound to this device's id. A file from another device, or one
 // that does not decrypt to this device's id, is dropped (moved aside, not destroyed) and the
 // first-run defaults are granted; a file of this device that was cut short keeps what it holds.
-// Each change is written at once, and always as a whole new file that replaces the old one, so
-// a crash or a full disk mid-write leaves the previous progress intact.
+// Each change is written at once, as a whole new file that replaces the old one, so a crash
+// or a full disk mid-write leaves the previous progress intact; only a folder that takes no new
+// files has the file written in place (see FileUtils::writeFileAtomic).
 //
 // Every value is kept twice, as itself and as a check copy; a read that finds them disagreeing
 // takes the value back from the check copy, undoing a value changed behind the store's back.

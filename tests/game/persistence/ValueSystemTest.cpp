@@ -17,6 +17,7 @@
 #include "persistence/Utility.h"
 #include "services/DeviceInfo.h"
 #include "support/Harness.h"
+#include "support/ProcessSupport.h"
 
 namespace {
 
@@ -329,6 +330,29 @@ TEST_F(ProgressStore, WriteThatDiesHalfWayLosesNothingStoredBefore) {
     EXPECT_TRUE(store->isUnlock(3));
     EXPECT_EQ(store->getSecureData(266), 2);
     EXPECT_TRUE(store->isUnlock(kMoleId));
+}
+
+// A read-only writable folder around a progress file the player may change: the cup won
+// there is kept, written in place.
+TEST_F(ProgressStore, ACupWonInAFolderThatRefusesNewFilesIsKept) {
+    playForAWhile();
+    const std::string folder = writableDir();
+    ASSERT_EQ(::chmod(path().c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(machine.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const int result = test::runUnprivileged([this] {
+        store->progressData[1] = 1;  // level 0, stick
+        store->unlock(3);
+        store->setSecureData(0, 2000);
+        return 0;
+    });
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_EQ(result, 0);
+    restart();
+    EXPECT_EQ(store->progressData[1], 1);
+    EXPECT_EQ(store->getSecureData(0), 2000);
+    EXPECT_TRUE(store->isUnlock(3));
+    EXPECT_EQ(store->progressData[kWonChallengeByte], 1) << "what was there before stays";
 }
 
 TEST_F(ProgressStore, OnlyCreditsPostTheCreditNotification) {
