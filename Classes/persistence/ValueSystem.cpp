@@ -91,13 +91,31 @@ bool ValueSystem::getOriginAndVerifyData(int id, int& originSlot, int& verifySlo
     return originSlot >= 0;
 }
 
+bool ValueSystem::canHold(int id, int32_t value) {
+    if (id == kCredits || id == kWheelPrizes) return value >= 0;
+    if (id == kRoleOfPlayer1 || id == kRoleOfPlayer2) return value >= 0 && value < kRolesPerPlayer;
+    if ((id >= 2 && id <= 14) || (id >= kFirstRole && id < kRoleOfPlayer1))
+        return value == 0 || value == kUnlocked;
+    return true;
+}
+
 int ValueSystem::getSecureData(int id) {
     int origin = 0;
     int verify = 0;
     if (!getOriginAndVerifyData(id, origin, verify)) return 0;
     int32_t& value = originData[static_cast<size_t>(origin)];
-    const int32_t check = verifyData[static_cast<size_t>(verify)];
-    if (value != 0 && toCheckCopy(value) != check) value = fromCheckCopy(check);
+    int32_t& check = verifyData[static_cast<size_t>(verify)];
+    if (value == 0 || toCheckCopy(value) == check) return value;
+    const int32_t repaired = fromCheckCopy(check);
+    if (!canHold(id, repaired) && canHold(id, value)) {
+        // A damaged check copy, not a changed value: the check copy is what gets mended.
+        eng::log("ValueSystem: value %d disagrees with its check copy, which gives %d; that "
+                 "cannot be, so %d is kept",
+                 id, repaired, value);
+        check = toCheckCopy(value);
+    } else {
+        value = repaired;
+    }
     return value;
 }
 

@@ -22,6 +22,9 @@ class Aes128Ecb;
 //
 // Every value is kept twice, as itself and as a check copy; a read that finds them disagreeing
 // takes the value back from the check copy, undoing a value changed behind the store's back.
+// When what the check copy gives cannot be (negative credits, an unlock flag that is neither
+// value) and the value itself can, the check copy is the damaged one: the value stays, the
+// check copy is rebuilt from it and the repair is logged.
 class ValueSystem {
 public:
     static constexpr const char* kFileName = "advanceencrypt.data";
@@ -40,6 +43,7 @@ public:
     static constexpr int kRoleOfPlayer1 = 266;
     static constexpr int kRoleOfPlayer2 = 267;
     static constexpr int kWheelPrizes = 268;
+    static constexpr int kRolesPerPlayer = 5;
 
     static ValueSystem* GetInstance();
 
@@ -58,6 +62,11 @@ public:
     void clearData();
     // The two slots of a value id; false (and both -1) for an id the store does not know.
     static bool getOriginAndVerifyData(int id, int& originSlot, int& verifySlot);
+
+    // Whether a value id can hold the value at all: credits and the wheel counter are not
+    // negative, unlock flags are 0 or 4001, a chosen role is 0 to 4. The repair from a check
+    // copy only goes where the value can be.
+    static bool canHold(int id, int32_t value);
 
     // The check copy and its inverse.
     static int32_t toCheckCopy(int32_t value);

@@ -55,6 +55,7 @@ struct PlainImage {
     std::map<int, int32_t> originSlots;  // slot -> value; the check copies follow
     std::map<int, uint8_t> progressBytes;
     std::string rollOverTime;
+    std::map<int, int32_t> checkSlots;  // slot -> check copy, in place of the value's own
 
     std::string bytes() const {
         std::string image;
@@ -64,8 +65,11 @@ struct PlainImage {
             for (int slot = 0; slot < 256; ++slot) {
                 const auto found = originSlots.find(slot);
                 const int32_t value = found == originSlots.end() ? 0 : found->second;
-                appendLe(image,
-                         static_cast<uint32_t>(check ? ValueSystem::toCheckCopy(value) : value), 4);
+                const auto given = checkSlots.find(slot);
+                const int32_t checkCopy = given == checkSlots.end()
+                                              ? ValueSystem::toCheckCopy(value)
+                                              : given->second;
+                appendLe(image, static_cast<uint32_t>(check ? checkCopy : value), 4);
             }
         }
         for (int i = 0; i < 1024; ++i) {
@@ -301,6 +305,47 @@ TEST_F(ProgressStore, OriginChangedBehindTheStoresBackIsUndone) {
     store->originData[1] = 0;  // zero is taken as it is
     EXPECT_EQ(store->getSecureData(0), 0);
     EXPECT_EQ(fileBytes(), saved);  // repairs are not written
+}
+
+// One bad byte in the file garbles a block of check copies. What a check copy gives back is
+// taken only where the value could be it; otherwise the value is the one to trust.
+TEST_F(ProgressStore, ACheckCopyThatGivesAnImpossibleValueIsMendedFromTheValue) {
+    struct Case {
+        const char* what;
+        int id, slot;
+        int32_t stored, checkGives, expected;
+    };
+    const Case cases[] = {
+        {"credits from a garbled check copy", 0, 1, 1234, -911555361, 1234},
+        {"credits changed in the file", 0, 1, 5000, 1234, 1234},
+        {"impossible credits, good check copy", 0, 1, -5, 300, 300},
+        {"a free game", 5, 5, 4001, 77, 4001},
+        {"a bought game", 14, 29, 4001, -2, 4001},
+        {"a game unlocked in the file", 3, 3, 4001, 0, 0},
+        {"a role", 258, 14, 4001, 12345, 4001},
+        {"a chosen role", 266, 22, 3, 9, 3},
+        {"a chosen role changed in the file", 267, 23, 4, 2, 2},
+        {"the wheel's counter", 268, 25, 2, -1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlainImage image{Utility::getDeviceId(), firstRunSlots(), {{0, 1}}, ""};
+        image.originSlots[c.slot] = c.stored;
+        image.checkSlots[c.slot] = ValueSystem::toCheckCopy(c.checkGives);
+        replaceFile(runAes(image.bytes(), true));
+        test::LogCapture log;
+        restart();
+        EXPECT_EQ(store->getSecureData(c.id), c.expected);
+        const bool kept = c.expected == c.stored;
+        EXPECT_EQ(log.contains("disagrees with its check copy"), kept);
+        // The mended pair is what the next write saves; the next start needs no repair.
+        store->write();
+        test::LogCapture again;
+        restart();
+        EXPECT_EQ(store->getSecureData(c.id), c.expected);
+        EXPECT_FALSE(again.contains("disagrees with its check copy"));
+        EXPECT_EQ(store->getSecureData(0), c.id == 0 ? c.expected : 300);
+    }
 }
 
 TEST_F(ProgressStore, WriteThatDiesHalfWayLosesNothingStoredBefore) {
