@@ -189,19 +189,12 @@ void ValueSystem::grantFirstRunDefaults() {
 }
 
 void ValueSystem::keepWhatSurvives(int blocksStart, int imageLength) {
-    const auto whole = [imageLength](int offset) { return offset + 4 <= imageLength; };
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        const int origin = blocksStart + 4 * slot;
-        const int verify = origin + 4 * kSlotCount;
-        if (!whole(origin)) {
-            // Cut in the middle or missing: part of a number is no number.
+        const int verify = blocksStart + 4 * (kSlotCount + slot);
+        if (verify + 4 > imageLength) {
+            // Without its check copy a value cannot be told from one edited before the cut.
             originData[static_cast<size_t>(slot)] = 0;
             verifyData[static_cast<size_t>(slot)] = 0;
-        } else if (!whole(verify)) {
-            // The value is all there but its check copy is not; without this the next read
-            // would "repair" the value from a check copy of zeros.
-            verifyData[static_cast<size_t>(slot)] =
-                toCheckCopy(originData[static_cast<size_t>(slot)]);
         }
     }
 }
@@ -240,7 +233,10 @@ void ValueSystem::read() {
     readBlock(buffer, originData);
     readBlock(buffer, verifyData);
     buffer.ReadData(progressData.data(), kProgressSize);
+    const int rollOverAt = buffer.GetReadPos();
     rollOverTime = buffer.ReadString();
+    // Where what the file holds ends; past it there is only padding.
+    const size_t dataEnd = static_cast<size_t>(rollOverAt) + 2 + rollOverTime.size();
     if (!rollOverTime.empty() && !looksLikeDateTime(rollOverTime)) rollOverTime.clear();
 
     bool changed = false;
@@ -254,10 +250,12 @@ void ValueSystem::read() {
         }
         clearData();
         changed = true;
-    } else if (fileSize > 0 && fileSize < static_cast<size_t>(kFileSize)) {
-        eng::log("ValueSystem: %s is cut short (%zu of %d bytes); keeping what it holds",
+    } else if (fileSize > 0 && image.size() < dataEnd) {
+        eng::log("ValueSystem: %s is cut short (%zu of %d bytes); keeping what it can verify",
                  path.c_str(), fileSize, kFileSize);
+        setAside(path);
         keepWhatSurvives(blocksStart, static_cast<int>(image.size()));
+        changed = true;
     }
     const bool firstRun = progressData[0] == 0;
     if (firstRun) {

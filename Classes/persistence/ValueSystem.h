@@ -15,7 +15,8 @@ class Aes128Ecb;
 // Everything lives in "advanceencrypt.data" in the writable folder: a 10240-byte image,
 // AES-128 (ECB) encrypted and bound to this device's id. A file from another device, or one
 // that does not decrypt to this device's id, is dropped (moved aside, not destroyed) and the
-// first-run defaults are granted; a file of this device that was cut short keeps what it holds.
+// first-run defaults are granted; a file of this device that was cut short is moved aside too,
+// and of what it holds only the values whose check copies survived are kept.
 // Each change is written at once, as a whole new file that replaces the old one, so a crash
 // or a full disk mid-write leaves the previous progress intact; only a folder that takes no new
 // files has the file written in place (see FileUtils::writeFileAtomic).
@@ -94,7 +95,7 @@ private:
     void storeValue(int id, int value);
     void grantFirstRunDefaults();
     // After a file of this device that was cut short: values whose check copies are missing
-    // keep their check copies from the values, and values cut in the middle are dropped.
+    // (or cut in the middle) are dropped.
     void keepWhatSurvives(int blocksStart, int imageLength);
     void setAside(const std::string& path) const;
 

@@ -248,7 +248,7 @@ TEST_F(ProgressStore, EmptyFileIsAFirstStart) {
     expectFirstRunState();
 }
 
-TEST_F(ProgressStore, TruncatedFileKeepsWhatSurvives) {
+TEST_F(ProgressStore, TruncatedFileKeepsWhatItCanVerifyAndIsKeptAside) {
     playForAWhile();
     const std::string saved = fileBytes();
     struct Case {
@@ -257,35 +257,51 @@ TEST_F(ProgressStore, TruncatedFileKeepsWhatSurvives) {
         bool moleUnlocked;
         bool cupKept;
         const char* wheelTime;
+        bool keptAside;
     };
     // With a 64-character device id: values (slots 1 to 29 used) from byte 66, check copies
     // from 1090, progress flags from 2114, the wheel time at 3138..3158; the rest is padding.
     // A part block at the end is dropped before decrypting.
     const Case cases[] = {
-        {4100, 1234, true, true, kWheelTime},  // only padding lost
-        {3152, 1234, true, true, ""},          // the wheel time cut in the middle
-        {2000, 1234, true, false, ""},         // flags lost: the gifts come again, credits stay
-        {1104, 1234, true, false, ""},         // check copies cut after slot 2: values kept
-        {1000, 1234, true, false, ""},         // no check copies at all: values kept
-        {80, 1234, false, false, ""},          // values cut after slot 2: the mole's is gone
+        {4100, 1234, true, true, kWheelTime, false},  // only padding lost
+        {3152, 1234, true, true, "", true},           // the wheel time cut in the middle
+        {2000, 1234, true, false, "", true},  // flags lost: the gifts come again, credits stay
+        {1104, 1234, false, false, "", true},  // check copies cut after slot 2: only 0..2 kept
+        {1000, 300, false, false, "", true},   // no check copies at all: a first start
+        {80, 300, false, false, "", true},     // values cut after slot 2: a first start
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        replaceFile(saved.substr(0, c.length));
+        ::unlink(droppedPath().c_str());
+        const std::string cut = saved.substr(0, c.length);
+        replaceFile(cut);
         test::LogCapture log;
         restart();
-        EXPECT_TRUE(log.contains("is cut short"));
+        EXPECT_EQ(log.contains("is cut short"), c.keptAside);
         EXPECT_EQ(store->getSecureData(0), c.credits);
         EXPECT_EQ(store->isUnlock(kMoleId), c.moleUnlocked);
         EXPECT_EQ(store->isUnlock(5), true);
         EXPECT_EQ(store->isUnlock(3), false);
         EXPECT_EQ(store->progressData[kWonChallengeByte] == 1, c.cupKept);
         EXPECT_EQ(store->rollOverTime, c.wheelTime);
+        EXPECT_EQ(eng::FileUtils::readFile(droppedPath()),
+                  c.keptAside ? std::optional<std::string>(cut) : std::nullopt);
         // Whatever was kept is whole again on the next start.
         restart();
         EXPECT_EQ(store->getSecureData(0), c.credits);
         EXPECT_EQ(store->isUnlock(kMoleId), c.moleUnlocked);
+        if (c.keptAside) EXPECT_EQ(fileBytes().size(), static_cast<size_t>(kImageSize));
     }
+
+    // An edited value whose check copy was cut away is not taken: a file cut before its check
+    // copies cannot carry more credits than it can prove.
+    PlainImage edited{Utility::getDeviceId(), firstRunSlots(), {{0, 1}}, ""};
+    edited.originSlots[1] = 999999;
+    edited.originSlots[29] = 4001;
+    replaceFile(runAes(edited.bytes(), true).substr(0, 1088));
+    restart();
+    EXPECT_EQ(store->getSecureData(0), 300);
+    EXPECT_FALSE(store->isUnlock(kMoleId));
 
     // Cut inside the device id: not this device's file any more.
     replaceFile(saved.substr(0, 40));
