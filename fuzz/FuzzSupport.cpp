@@ -18,17 +18,18 @@ void quietLog() {
 }
 
 const std::string& scratchFolder() {
-    static const std::string folder = [] {
+    // Kept for the whole run: the exit handler that removes the folder needs its name after
+    // the statics are gone.
+    static const std::string* folder = [] {
         std::string pattern = "/tmp/pawtumble-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data())) std::abort();
-        // Gone with the process, whichever way it ends normally.
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(scratchFolder(), ignored);
         });
-        return pattern + "/";
+        return new std::string(pattern + "/");
     }();
-    return folder;
+    return *folder;
 }
 
 const std::string& resourcesFolder() {

@@ -55,9 +55,9 @@ struct PlainImage {
     std::map<int, int32_t> originSlots;  // slot -> value; the check copies follow
     std::map<int, uint8_t> progressBytes;
     std::string rollOverTime;
-    std::map<int, int32_t> checkSlots;  // slot -> check copy, in place of the value's own
 
-    std::string bytes() const {
+    // `checkSlots`: slot -> check copy, in place of the value's own.
+    std::string bytes(const std::map<int, int32_t>& checkSlots = {}) const {
         std::string image;
         appendLe(image, static_cast<uint32_t>(deviceId.size()), 2);
         image += deviceId;
@@ -290,7 +290,9 @@ TEST_F(ProgressStore, TruncatedFileKeepsWhatItCanVerifyAndIsKeptAside) {
         restart();
         EXPECT_EQ(store->getSecureData(0), c.credits);
         EXPECT_EQ(store->isUnlock(kMoleId), c.moleUnlocked);
-        if (c.keptAside) EXPECT_EQ(fileBytes().size(), static_cast<size_t>(kImageSize));
+        if (c.keptAside) {
+            EXPECT_EQ(fileBytes().size(), static_cast<size_t>(kImageSize));
+        }
     }
 
     // An edited value whose check copy was cut away is not taken: a file cut before its check
@@ -347,8 +349,7 @@ TEST_F(ProgressStore, ACheckCopyThatGivesAnImpossibleValueIsMendedFromTheValue) 
         SCOPED_TRACE(c.what);
         PlainImage image{Utility::getDeviceId(), firstRunSlots(), {{0, 1}}, ""};
         image.originSlots[c.slot] = c.stored;
-        image.checkSlots[c.slot] = ValueSystem::toCheckCopy(c.checkGives);
-        replaceFile(runAes(image.bytes(), true));
+        replaceFile(runAes(image.bytes({{c.slot, ValueSystem::toCheckCopy(c.checkGives)}}), true));
         test::LogCapture log;
         restart();
         EXPECT_EQ(store->getSecureData(c.id), c.expected);
