@@ -40,7 +40,7 @@ const std::string& resourcesFolder() {
         // build/<preset>/fuzz/<target>: the data files are in build/<preset>/Resources.
         auto resources = self.parent_path().parent_path() / "Resources";
         return std::filesystem::is_directory(resources, error) ? resources.string() + "/"
-                                                                : std::string();
+                                                               : std::string();
     }();
     return folder;
 }

@@ -24,12 +24,12 @@ inline std::string asText(const uint8_t* data, size_t size) {
 }
 
 // A broken promise: abort, so libFuzzer keeps the input.
-#define FUZZ_EXPECT(condition)                                                            \
-    do {                                                                                  \
-        if (!(condition)) {                                                               \
+#define FUZZ_EXPECT(condition)                                                                   \
+    do {                                                                                         \
+        if (!(condition)) {                                                                      \
             std::fprintf(stderr, "%s:%d: broken promise: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                 \
-        }                                                                                 \
+            std::abort();                                                                        \
+        }                                                                                        \
     } while (0)
 
 }  // namespace fuzz

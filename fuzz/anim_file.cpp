@@ -3,9 +3,9 @@
 #include "FuzzSupport.h"
 #include "engine/anim/AnimationFile.h"
 #include "engine/anim/AnimationLoader.h"
+#include "engine/anim/Timeline.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
-#include "engine/anim/Timeline.h"
 #include "engine/scene/Node.h"
 #include "engine/store/FileUtils.h"
 

@@ -6,7 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::quietLog();
     std::vector<std::string> errors;
-    const std::string bytes = eng::AnimationSource::compile(fuzz::asText(data, size), "fuzz.anim", errors);
+    const std::string bytes =
+        eng::AnimationSource::compile(fuzz::asText(data, size), "fuzz.anim", errors);
     FUZZ_EXPECT(bytes.empty() != errors.empty());
     if (!bytes.empty()) {
         std::string problem;

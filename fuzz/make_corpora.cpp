@@ -123,7 +123,8 @@ int writtenByTheGame(const fs::path& out) {
         std::string plain = *file;
         auto* bytes = reinterpret_cast<uint8_t*>(plain.data());
         fuzz::progressCipher().decrypt(bytes, plain.size(), bytes);
-        const size_t idLength = static_cast<uint8_t>(plain[0]) | static_cast<uint8_t>(plain[1]) << 8;
+        const size_t idLength = static_cast<uint8_t>(plain[0]) | static_cast<uint8_t>(plain[1])
+                                                                     << 8;
         // Without the trailing padding: the target pads again.
         std::string afterId = plain.substr(std::min(plain.size(), 2 + idLength));
         afterId.resize(3074 + store.rollOverTime.size());

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kIds[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 256, 257, 258, 259, 260,
-                        261, 262, 263, 264, 265, 266, 267, 268, 269};
+constexpr int kIds[] = {0,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,
+                        256, 257, 258, 259, 260, 261, 262, 263, 264, 265, 266, 267, 268, 269};
 
 struct Values {
     std::array<int, std::size(kIds)> values{};
@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     const std::string path = fuzz::scratchFolder() + ValueSystem::kFileName;
     ::unlink((path + ValueSystem::kDroppedSuffix).c_str());
-    if (!eng::FileUtils::writeFileAtomic(path, fuzz::progressFile(fuzz::asText(data, size), deviceId)))
+    if (!eng::FileUtils::writeFileAtomic(path,
+                                         fuzz::progressFile(fuzz::asText(data, size), deviceId)))
         return 0;
 
     ValueSystem& store = *ValueSystem::GetInstance();

@@ -1,8 +1,8 @@
 // The settings file in the writable folder: read whatever it holds, then change a value and
 // write it; what was written reads back the same.
+#include "engine/store/Settings.h"
 #include "FuzzSupport.h"
 #include "engine/store/FileUtils.h"
-#include "engine/store/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::quietLog();

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return fuzz::scratchFolder() + "resources/";
     }();
     eng::FileUtils::makeDirs(folder);
-    if (!eng::FileUtils::writeFileAtomic(folder + "strings_en", fuzz::asText(data, size)))
-        return 0;
+    if (!eng::FileUtils::writeFileAtomic(folder + "strings_en", fuzz::asText(data, size))) return 0;
     Global* global = Global::GetInstance();
     global->loadStrings();
     for (const char* key : {"start", "credits", "", "=", "a"})

@@ -109,9 +109,10 @@ int ValueSystem::getSecureData(int id) {
     const int32_t repaired = fromCheckCopy(check);
     if (!canHold(id, repaired) && canHold(id, value)) {
         // A damaged check copy, not a changed value: the check copy is what gets mended.
-        eng::log("ValueSystem: value %d disagrees with its check copy, which gives %d; that "
-                 "cannot be, so %d is kept",
-                 id, repaired, value);
+        eng::log(
+            "ValueSystem: value %d disagrees with its check copy, which gives %d; that "
+            "cannot be, so %d is kept",
+            id, repaired, value);
         check = toCheckCopy(value);
     } else {
         value = repaired;

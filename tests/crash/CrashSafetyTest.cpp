@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
 
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> wait(0, 20000);  // microseconds after it is ready
-    long saved = -1;  // the credits last reported saved
+    long saved = -1;                                    // the credits last reported saved
     int failures = 0;
     for (int kill = 0; kill < kills && failures < 5; ++kill) {
         Writer writer = start(program, folder);

@@ -66,9 +66,8 @@ struct PlainImage {
                 const auto found = originSlots.find(slot);
                 const int32_t value = found == originSlots.end() ? 0 : found->second;
                 const auto given = checkSlots.find(slot);
-                const int32_t checkCopy = given == checkSlots.end()
-                                              ? ValueSystem::toCheckCopy(value)
-                                              : given->second;
+                const int32_t checkCopy =
+                    given == checkSlots.end() ? ValueSystem::toCheckCopy(value) : given->second;
                 appendLe(image, static_cast<uint32_t>(check ? checkCopy : value), 4);
             }
         }
@@ -265,7 +264,7 @@ TEST_F(ProgressStore, TruncatedFileKeepsWhatItCanVerifyAndIsKeptAside) {
     const Case cases[] = {
         {4100, 1234, true, true, kWheelTime, false},  // only padding lost
         {3152, 1234, true, true, "", true},           // the wheel time cut in the middle
-        {2000, 1234, true, false, "", true},  // flags lost: the gifts come again, credits stay
+        {2000, 1234, true, false, "", true},   // flags lost: the gifts come again, credits stay
         {1104, 1234, false, false, "", true},  // check copies cut after slot 2: only 0..2 kept
         {1000, 300, false, false, "", true},   // no check copies at all: a first start
         {80, 300, false, false, "", true},     // values cut after slot 2: a first start
