@@ -1,17 +1,23 @@
 // The cost of a frame in each game mid-match: the bots play both sides headless, and each
-// frame is stepped and drawn off-screen. Prints the CPU time of a frame (update and draw,
-// this process, all threads: on a machine without a GPU the software rasteriser's threads
-// count too) and the draw calls per frame.
+// frame is stepped and drawn off-screen and finished (glFinish), as a window pays for it when
+// it swaps. Prints, per screen size and game, the CPU time of a frame (this process, all
+// threads: on a machine without a GPU the software rasteriser's threads count too), the
+// update's share of it (the main thread's time outside drawing, measured between draws as a
+// real frame runs it), the draw calls and the pixels shaded in screens, for the engine as it
+// draws now and as it drew before its speed-ups ("old"), in one run.
 //
-//   build/default/bench/game_frame [frames]
+//   build/default/bench/game_frame [frames] [--sizes 640x1136,1080x1920] [--games mole,hockey]
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Autoplay.h"
 #include "core/Global.h"
@@ -19,27 +25,28 @@
 #include "engine/render/GL.h"
 #include "engine/render/OffscreenCanvas.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/FileUtils.h"
+#include "games/GameList.h"
 #include "match/BaseGame.h"
 #include "match/SideContainer.h"
 
 namespace {
 
 constexpr float kDt = 1.0f / 60;
-constexpr int kScreenWide = 1080, kScreenHigh = 1920;
 
-double wallSeconds() {
+double clockSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
-
 double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    return clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+double threadSeconds() {
+    return clockSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 std::string resourceRoot() {
@@ -62,29 +69,43 @@ bool bothSidesReady(BaseGame* game) {
     return ready >= 2;
 }
 
+struct Size {
+    int wide, high;
+};
+
 struct Result {
     double cpuPerFrameMs = 0;
-    double updateOnlyMs = 0;
-    double wallPerFrameMs = 0;
+    double updateMs = 0;
     double drawCallsPerFrame = 0;
+    double screensShaded = 0;
     bool ok = false;
 };
 
-Result measure(int macro, int frames) {
+// The engine before its speed-ups: a depth buffer, the stencil cleared alone and bit by bit,
+// everything sent, every sheet at full density.
+bool g_old = false;
+
+Result measure(int macro, Size size, int frames) {
     Result result;
     eng::Director* director = eng::Director::getInstance();
-    director->setFrameSize({kScreenWide, kScreenHigh});
+    director->setFrameSize({static_cast<float>(size.wide), static_cast<float>(size.high)});
     director->setDesignResolution(1536, 2048);
-    auto canvas = eng::OffscreenCanvas::create(kScreenWide, kScreenHigh);
+    auto canvas = eng::OffscreenCanvas::create(size.wide, size.high, g_old ? 24 : 0);
     if (!canvas) return result;
-    // Draw as the window does; glFinish so the software rasteriser's work lands in this frame.
+    eng::Renderer& renderer = canvas->getRenderer();
+    if (g_old) renderer.setOptions({false, false});
+    renderer.setCountingShadedPixels(true);
+    eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(
+        g_old ? 0 : director->getContentScale());
+    double drawThreadSeconds = 0;
     director->setDrawHook([&](eng::Scene* scene) {
-        eng::Renderer& renderer = canvas->getRenderer();
-        renderer.beginFrame(kScreenWide, kScreenHigh, director->getWinSize());
+        double start = threadSeconds();
+        renderer.beginFrame(size.wide, size.high, director->getWinSize());
         renderer.clear({0, 0, 0, 1});
         renderer.drawScene(scene);
         renderer.endFrame();
         glFinish();
+        drawThreadSeconds += threadSeconds() - start;
     });
 
     auto& files = eng::FileUtils::instance();
@@ -93,7 +114,8 @@ Result measure(int macro, int frames) {
     director->runWithScene(eng::Scene::create());
     Global* global = Global::GetInstance();
     global->preLoadRes();
-    for (int i = 0; i < 600 && !global->loadingDone; ++i) director->step(kDt);
+    for (int i = 0; i < 600 && !global->loadingDone; ++i)
+        director->step(kDt);
 
     autoplay::enable();
     global->singleMode = false;
@@ -103,56 +125,123 @@ Result measure(int macro, int frames) {
         director->step(kDt);
         game = runningGame();
     }
-    if (!game) return result;
-    // A little play first, so the board is busy.
-    for (int i = 0; i < 120; ++i) director->step(kDt);
-
-    const double updateStart = cpuSeconds();
-    for (int i = 0; i < frames; ++i) director->step(kDt);
-    result.updateOnlyMs = (cpuSeconds() - updateStart) * 1000 / frames;
-
-    long drawCalls = 0;
-    const double wallStart = wallSeconds();
-    const double start = cpuSeconds();
-    for (int i = 0; i < frames; ++i) {
-        director->step(kDt, true);
-        drawCalls += static_cast<long>(canvas->getRenderer().getLastFrameDrawCalls());
+    if (game) {
+        // A little play first, so the board is busy.
+        for (int i = 0; i < 120; ++i)
+            director->step(kDt, i % 4 == 0);
+        long drawCalls = 0;
+        double shaded = 0;
+        drawThreadSeconds = 0;
+        const double threadStart = threadSeconds();
+        const double start = cpuSeconds();
+        for (int i = 0; i < frames; ++i) {
+            director->step(kDt, true);
+            drawCalls += static_cast<long>(renderer.getLastFrameDrawCalls());
+            shaded += renderer.getLastFrameShadedPixels();
+        }
+        const double spent = cpuSeconds() - start;
+        result.updateMs = (threadSeconds() - threadStart - drawThreadSeconds) * 1000 / frames;
+        result.cpuPerFrameMs = spent * 1000 / frames;
+        result.drawCallsPerFrame = static_cast<double>(drawCalls) / frames;
+        result.screensShaded = shaded / frames / (static_cast<double>(size.wide) * size.high);
+        result.ok = runningGame() != nullptr;
     }
-    const double spent = cpuSeconds() - start;
-    result.wallPerFrameMs = (wallSeconds() - wallStart) * 1000 / frames;
-    result.cpuPerFrameMs = spent * 1000 / frames;
-    result.drawCallsPerFrame = static_cast<double>(drawCalls) / frames;
-    result.ok = runningGame() != nullptr;
-
     autoplay::disable();
     director->setDrawHook(nullptr);
     Global::destroyInstance();
     eng::Director::destroy();
+    eng::SpriteFrameCache::getInstance().removeAll();
+    eng::TextureCache::getInstance().removeAllTextures();
     return result;
+}
+
+template <class T, class Parse>
+std::vector<T> parseList(const char* text, Parse parse) {
+    std::vector<T> out;
+    std::string all = text;
+    size_t at = 0;
+    while (at <= all.size()) {
+        size_t comma = all.find(',', at);
+        std::string item =
+            all.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (!item.empty()) parse(item, out);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    int frames = 300;
+    std::vector<Size> sizes{{640, 1136}, {1080, 1920}};
+    std::vector<int> games;  // every game that is built, unless --games names some
+    for (const GameRecord& record : games::all())
+        if (record.isBuilt()) games.push_back(record.macro);
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) {
+            sizes = parseList<Size>(argv[++i], [](const std::string& s, std::vector<Size>& out) {
+                Size size{};
+                if (std::sscanf(s.c_str(), "%dx%d", &size.wide, &size.high) == 2 && size.wide > 0 &&
+                    size.high > 0)
+                    out.push_back(size);
+            });
+        } else if (!std::strcmp(argv[i], "--games") && i + 1 < argc) {
+            games = parseList<int>(argv[++i], [](const std::string& s, std::vector<int>& out) {
+                int macro = Global::getGameMacroByName(s);
+                if (macro >= 0) out.push_back(macro);
+            });
+        } else if (std::atoi(argv[i]) > 0) {
+            frames = std::max(10, std::atoi(argv[i]));
+        } else {
+            std::fprintf(
+                stderr, "usage: game_frame [frames] [--sizes WxH,...] [--games mole,hockey,...]\n");
+            return 2;
+        }
+    }
     std::srand(1);
     const std::string tmp = "/tmp/pawtumble-bench-" + std::to_string(::getpid()) + "/";
     eng::FileUtils::instance().setWritableDir(tmp);
-    std::printf("%d frames mid-match, %d x %d pixels, bots on both sides\n", frames, kScreenWide,
-                kScreenHigh);
-    for (int macro : {12, 4}) {
-        const Result r = measure(macro, frames);
-        const std::string name = Global::chooseGameNameByGameMacro(macro);
-        if (!r.ok) {
-            std::printf("%-8s could not be measured (no game scene or no drawing surface)\n",
-                        name.c_str());
-            continue;
+    std::printf(
+        "%d frames mid-match, bots on both sides, each frame finished; old = the engine "
+        "before its speed-ups\n",
+        frames);
+    double worstRatio = 1e9, mostScreens = 0;
+    for (Size size : sizes) {
+        for (int macro : games) {
+            const std::string name = Global::chooseGameNameByGameMacro(macro);
+            // Old and new by turns, best of two each: a busy moment hurts one round only.
+            Result best[2];
+            for (int round = 0; round < 2; ++round) {
+                for (int old = 1; old >= 0; --old) {
+                    g_old = old != 0;
+                    Result r = measure(macro, size, frames);
+                    if (!r.ok) continue;
+                    if (!best[old].ok || r.cpuPerFrameMs < best[old].cpuPerFrameMs) best[old] = r;
+                }
+            }
+            if (!best[0].ok || !best[1].ok) {
+                std::printf("%dx%d %-8s could not be measured (no game scene or no surface)\n",
+                            size.wide, size.high, name.c_str());
+                continue;
+            }
+            const Result& now = best[0];
+            const Result& before = best[1];
+            double ratio = before.cpuPerFrameMs / now.cpuPerFrameMs;
+            worstRatio = std::min(worstRatio, ratio);
+            mostScreens = std::max(mostScreens, now.screensShaded);
+            std::printf(
+                "%dx%d %-8s cpu %7.3f ms per frame (old %7.3f, %.2fx less), update %.3f ms "
+                "(old %.3f), %.1f draw calls (old %.1f), %.2f screens shaded (old %.2f)\n",
+                size.wide, size.high, name.c_str(), now.cpuPerFrameMs, before.cpuPerFrameMs, ratio,
+                now.updateMs, before.updateMs, now.drawCallsPerFrame, before.drawCallsPerFrame,
+                now.screensShaded, before.screensShaded);
+            std::fflush(stdout);
         }
-        std::printf(
-            "%-8s cpu %.3f ms per frame (update and draw; %.3f ms of it the update), wall %.3f ms, "
-            "%.1f draw calls per frame\n",
-            name.c_str(), r.cpuPerFrameMs, r.updateOnlyMs, r.wallPerFrameMs, r.drawCallsPerFrame);
     }
+    std::printf("frame cpu ratio old/new, least: %.2f\n", worstRatio);
+    std::printf("screens shaded, most: %.2f\n", mostScreens);
     std::filesystem::remove_all(tmp);
     return 0;
 }

@@ -5,10 +5,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/scene/Scene.h"
-#include "games/hockey/HockeyBot.h"
-#include "games/hockey/HockeyGame.h"
-#include "games/mole/MoleBot.h"
-#include "games/mole/MoleGame.h"
+#include "games/GameList.h"
 #include "match/BaseGame.h"
 #include "match/EndLayer.h"
 #include "match/StartLayer.h"
@@ -41,16 +38,12 @@ bool isHuman(bool isTop) {
     return !isTop || Global::GetInstance()->aiLevel < 0;
 }
 
-// Each game with a bot hands its human sides over here.
+// The game's record knows its bot; each human side gets one.
 void attachBots(BaseGame* game) {
-    for (bool isTop : {false, true}) {
-        if (!isHuman(isTop)) continue;
-        if (auto* mole = dynamic_cast<MoleGame*>(game)) {
-            MoleBot::attach(mole, isTop);
-        } else if (auto* hockey = dynamic_cast<HockeyGame*>(game)) {
-            HockeyBot::attach(hockey, isTop);
-        }
-    }
+    const GameRecord* record = games::byMacro(Global::GetInstance()->curGameMacro);
+    if (!record || !record->attachBot) return;
+    for (bool isTop : {false, true})
+        if (isHuman(isTop)) record->attachBot(game, isTop);
 }
 
 void tapStartScreen() {

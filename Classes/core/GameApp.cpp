@@ -4,6 +4,7 @@
 
 #include "core/Autoplay.h"
 #include "core/Global.h"
+#include "core/KeyPlay.h"
 #include "core/SplashScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -11,6 +12,7 @@
 #include "engine/notify/NotificationCenter.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/Settings.h"
+#include "games/GameList.h"
 #include "persistence/Utility.h"
 
 GameApp::GameApp(LaunchOptions options) : options_(std::move(options)) {}
@@ -20,8 +22,9 @@ GameApp::SurfaceAttributes GameApp::getSurfaceAttributes() {
 }
 
 int GameApp::resolveGame(const std::string& name) {
+    // Among the games that are built: one that is not would stay on its start screen.
     if (name == Global::chooseGameNameByGameMacro(Global::kRandomMacro))
-        return Utility::randomInt(0, Global::kGameCount - 1);
+        return games::randomBuiltMacro();
     const int macro = Global::getGameMacroByName(name);
     if (macro >= 0) return macro;
     std::string known;
@@ -66,6 +69,7 @@ bool GameApp::applicationDidFinishLaunching() {
         eng::log("launch: a computer level needs a game to play it in");
     }
     if (options_.autoplay) autoplay::enable();
+    keyplay::enable();
     director->runWithScene(splash);
     return true;
 }

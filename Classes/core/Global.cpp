@@ -11,24 +11,17 @@
 #include "engine/director/Transition.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/store/FileUtils.h"
+#include "games/GameList.h"
 #include "persistence/Utility.h"
 #include "persistence/ValueSystem.h"
+#include "services/NetworkTime.h"
+#include "services/TevroRate.h"
+#include "services/WheelManager.h"
 
 namespace {
 
 Global* g_instance = nullptr;
 
-struct GameEntry {
-    const char* name;
-    int storeId;
-};
-
-// By macro.
-constexpr GameEntry kGames[Global::kGameCount] = {
-    {"stick", 5},     {"baseball", 10}, {"race", 6},  {"rocket", 2},    {"hockey", 4},
-    {"marine", 7},    {"butterfly", 3}, {"wire", 9},  {"icecream", 11}, {"curling", 8},
-    {"platform", 12}, {"crazyhit", 13}, {"mole", 14},
-};
 constexpr int kUnknownGameStoreId = 2;
 
 constexpr float kReplayFadeIn = 0.12f;  // into the blank scene
@@ -39,10 +32,6 @@ constexpr int kDialogZOrderBase = 100;
 constexpr const char* kGotoEndLayerKey = "Global.gotoEndLayerSch";
 constexpr const char* kGameSheet = "sprite.pv.plist";
 constexpr const char* kGameInGameSheet = "ingame/sprite.pv.plist";
-
-bool isGameMacro(int macro) {
-    return macro >= 0 && macro < Global::kGameCount;
-}
 
 eng::Director& director() {
     return *eng::Director::getInstance();
@@ -63,7 +52,16 @@ Global* Global::GetInstance() {
     return g_instance;
 }
 
+bool Global::hasInstance() {
+    return g_instance != nullptr;
+}
+
 void Global::destroyInstance() {
+    // The services that run for the whole run go with it: their timers and requests belong to
+    // this director.
+    WheelManager::destroyInstance();
+    TevroRate::destroyInstance();
+    services::NetworkTime::shutdown();
     if (!g_instance) return;
     g_instance->releaseDepot(g_instance->topRoleDepot);
     g_instance->releaseDepot(g_instance->bottomRoleDepot);
@@ -77,14 +75,13 @@ Global::~Global() = default;
 // --- registry ----------------------------------------------------------------------------------
 
 std::string Global::chooseGameNameByGameMacro(int macro) {
-    if (isGameMacro(macro)) return kGames[macro].name;
+    if (const GameRecord* game = games::byMacro(macro)) return game->name;
     return macro == kRandomMacro ? "random" : "";
 }
 
 int Global::getGameMacroByName(const std::string& name) {
-    for (int macro = 0; macro < kGameCount; ++macro)
-        if (name == kGames[macro].name) return macro;
-    return -1;
+    const GameRecord* game = games::byName(name);
+    return game ? game->macro : -1;
 }
 
 std::string Global::getCurGameName() const {
@@ -96,7 +93,8 @@ std::string Global::getGameSpecFolder() const {
 }
 
 int Global::getGDIndexByGameMacro(int macro) {
-    return isGameMacro(macro) ? kGames[macro].storeId : kUnknownGameStoreId;
+    const GameRecord* game = games::byMacro(macro);
+    return game ? game->storeId : kUnknownGameStoreId;
 }
 
 eng::Scene* Global::genGameScene() const {
@@ -169,16 +167,6 @@ void Global::endGame(bool withFade) {
     frames.removeSpriteFramesFromFile(kGameInGameSheet);
     eng::FileUtils::instance().setSearchPaths({kDataFolder});
     replaceScene(screens::make(screens::Screen::MainMenu), withFade ? kMenuFade : 0);
-}
-
-void Global::showInters() {
-    const std::vector<std::string> ready = Utility::splitString(Utility::getAvailInters(), " ");
-    for (const std::string& network : ready)
-        if (!network.empty()) {
-            Utility::showInters(network);
-            return;
-        }
-    Utility::showInters("admob");
 }
 
 void Global::gotoEndLayer() {

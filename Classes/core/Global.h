@@ -10,10 +10,12 @@
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
 #include "engine/render/TextRenderer.h"
+#include "services/tAdsPara.h"
 
 class CSNode;
 
 namespace eng {
+struct HttpResponse;
 class Action;
 class ActionInterval;
 class Label;
@@ -40,11 +42,13 @@ static_assert(sizeof(MatchRecord) == 8);
 class Global : public eng::Ref {
 public:
     // --- registry ---------------------------------------------------------------------------
-    static constexpr int kGameCount = 13;    // macros 0..12
+    static constexpr int kGameCount = 13;    // macros 0..12, the games of games/GameList
     static constexpr int kRandomMacro = 13;  // a carousel entry, not a game
     static constexpr const char* kDataFolder = "pawtumble";
 
     static Global* GetInstance();
+    // Without making one: things that die after the instance (at the program's end) ask.
+    static bool hasInstance();
     // Lets go of the figures and timers and forgets the instance; the next GetInstance starts
     // from scratch. For tests and the program's exit; call it while the director still exists.
     static void destroyInstance();
@@ -153,13 +157,37 @@ public:
     bool firstTurnToggle = false;  // who begins, for games that alternate
     int32_t aiLevel = -1;          // -1: two players
     bool nextRoleSide = false;
-    // Asks the activity for an interstitial: the first network it has one ready on, AdMob when
-    // it reports none.
-    void showInters();
-
     int mainMenuVisits = 0;
     int matchEndCount = 0;
     int openDialogs = 0;
+
+    // --- ads, reward videos and network time (services/AdMediation.cpp, NetworkTime.cpp) ---
+    // An interstitial of a network the activity has one ready on, chosen by weight; AdMob when
+    // it reports none.
+    void showInters();
+    // A reward video of a ready network, chosen by weight; nothing when none is ready.
+    void showVideo();
+    // After a lucky wheel prize: an interstitial when one is ready, else a reward video.
+    void showIntersOrVideo();
+    // A reward video may be offered now: one is ready and today's count is within the limit.
+    bool hasVideo();
+    // A reward video was watched to the end: the credits, the message, the news.
+    void onVideoFin();
+    // Asks the time server for its Date; the answer posts "Notification_NetworkTime".
+    void netReq_time();
+    void netOn_time(const eng::HttpResponse& response);
+    // "20 Dec 2026 21:28:09" (what follows the weekday of a Date header) posted as
+    // "2026-12-20 21:28:09"; anything that is not such a time posts nothing.
+    void resolveNetworkTimeStr(const std::string& text);
+    // A text of the strings file with its one "%d" replaced by the number. Translations are
+    // data: they are never used as a printf format.
+    std::string getStringWithNumber(const std::string& key, int number) const;
+    static std::string fillNumber(const std::string& text, int number);
+
+    // The configured networks, parsed on first use (see Utility::parseAds_banner).
+    std::vector<tAdsPara> bannerAds;
+    std::vector<tAdsPara> intersAds;
+    std::vector<tAdsPara> videoAds;
 
 private:
     Global() = default;

@@ -95,6 +95,25 @@ void Global::loadingSch() {
     ++loadingStep;
 }
 
+namespace {
+
+// The in-game words the animation files name by their English frames. On a Chinese device each
+// English name is given the picture genLanSpec names instead, so every animation shows the
+// player's language without knowing of it.
+constexpr const char* kLocalisedWords[] = {"ingame_txt_ready", "ingame_txt_go",
+                                           "ingame_txt_gameset", "ingame_txt_draw",
+                                           "ingame_txt_cool"};
+
+void showWordsInDeviceLanguage(eng::SpriteFrameCache& frames) {
+    for (const char* word : kLocalisedWords) {
+        const std::string localised = Utility::genLanSpec(word, "png");
+        if (!frames.hasSpriteFrame(localised)) continue;  // the English word is the default
+        frames.addSpriteFrame(frames.getSpriteFrameByName(localised), std::string(word) + ".png");
+    }
+}
+
+}  // namespace
+
 void Global::loadRes() {
     eng::TextureCache::getInstance().removeUnusedTextures();
     refreshRoleDepot();
@@ -103,6 +122,7 @@ void Global::loadRes() {
     eng::SpriteFrameCache& frames = eng::SpriteFrameCache::getInstance();
     frames.addSpriteFramesWithFile(kGameSheet);
     frames.addSpriteFramesWithFile(kGameInGameSheet);
+    showWordsInDeviceLanguage(frames);
 }
 
 // --- strings -----------------------------------------------------------------------------------

@@ -8,9 +8,9 @@
 #include "core/PlaceholderScreen.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
-#include "games/hockey/HockeyGame.h"
-#include "games/mole/MoleGame.h"
+#include "games/GameList.h"
 #include "match/EndLayer.h"
+#include "menus/IngameLayer.h"
 #include "match/StartLayer.h"
 
 namespace screens {
@@ -44,18 +44,16 @@ Builder builtInScreen(Screen screen) {
 }
 
 Builder builtInGame(int macro) {
-    switch (macro) {
-        case 4:
-            return &HockeyGame::scene;
-        case 12:
-            return &MoleGame::scene;
-        default:
-            return {};
-    }
+    const GameRecord* game = games::byMacro(macro);
+    if (!game || !game->isBuilt()) return {};
+    return game->scene;
 }
 
 DialogBuilder builtInDialog() {
-    return {};
+    return [](int kind, int value, bool side, const std::string& title,
+              const std::string& text) -> eng::Node* {
+        return IngameLayer::create(kind, value, side, title, text);
+    };
 }
 
 Builder screenBuilder(Screen screen) {

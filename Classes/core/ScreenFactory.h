@@ -8,10 +8,10 @@ class Node;
 class Scene;
 }  // namespace eng
 
-// Where Global gets the scenes it switches to. Each screen and each game puts its own
-// `scene()` into the built-in table in ScreenFactory.cpp when it is written; until then a
-// screen shows a plain placeholder (and says so in the log), and a game has no scene at all.
-// Tests put their own builders in front of the table.
+// Where Global gets the scenes it switches to. Each screen puts its own `scene()` into the
+// built-in table in ScreenFactory.cpp when it is written; until then it shows a plain
+// placeholder (and says so in the log). Games come from the records of games/GameList; a game
+// that has not landed has no scene at all. Tests put their own builders in front of both.
 namespace screens {
 
 enum class Screen { Intro, MainMenu, Start, End };

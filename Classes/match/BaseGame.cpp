@@ -1,5 +1,6 @@
 #include "match/BaseGame.h"
 
+#include <algorithm>
 #include <array>
 
 #include "Controls/LayerColorSwallowTouch.h"
@@ -74,6 +75,84 @@ BaseGame::~BaseGame() {
 }
 
 void BaseGame::update(float) {}
+
+// --- the steps every match shares --------------------------------------------------------------
+
+bool BaseGame::isTopHalf(const eng::Vec2& windowPoint) {
+    return windowPoint.y > director().getWinSize().height / 2;
+}
+
+bool BaseGame::isUnderDialog() {
+    if (director().isPaused() || Global::GetInstance()->openDialogs > 0) return true;
+    const eng::Scene* scene = director().getRunningScene();
+    return scene && scene->getChildByTag(kPauseDialogTag);
+}
+
+void BaseGame::listenForTouches(TouchHandlers handlers) {
+    if (touches_) director().getEventDispatcher().removeEventListener(touches_.get());
+    touches_ = eng::TouchAllAtOnceListener::create();
+    // The touches of a batch that the game may see; a touch begun under a dialog stays out for
+    // its whole life.
+    auto playable = [this](const std::vector<eng::Touch*>& touches, bool lifting) {
+        std::vector<eng::Touch*> kept;
+        for (eng::Touch* touch : touches) {
+            auto begun = std::find(touchesBegunUnderDialog_.begin(), touchesBegunUnderDialog_.end(),
+                                   touch->getId());
+            if (begun != touchesBegunUnderDialog_.end()) {
+                if (lifting) touchesBegunUnderDialog_.erase(begun);
+                continue;
+            }
+            kept.push_back(touch);
+        }
+        return kept;
+    };
+    touches_->onTouchesBegan =
+        [this, began = std::move(handlers.began)](const std::vector<eng::Touch*>& touches) {
+            if (isUnderDialog()) {
+                for (const eng::Touch* touch : touches)
+                    touchesBegunUnderDialog_.push_back(touch->getId());
+                return;
+            }
+            if (began) began(touches);
+        };
+    touches_->onTouchesMoved = [this, playable, moved = std::move(handlers.moved)](
+                                   const std::vector<eng::Touch*>& touches) {
+        if (isUnderDialog() || !moved) return;
+        const std::vector<eng::Touch*> kept = playable(touches, false);
+        if (!kept.empty()) moved(kept);
+    };
+    auto lifted = [playable](TouchesHandler handler) {
+        return [playable, handler = std::move(handler)](const std::vector<eng::Touch*>& touches) {
+            const std::vector<eng::Touch*> kept = playable(touches, true);
+            if (handler && !kept.empty()) handler(kept);
+        };
+    };
+    touches_->onTouchesCancelled = lifted(handlers.cancelled ? handlers.cancelled : handlers.ended);
+    touches_->onTouchesEnded = lifted(std::move(handlers.ended));
+    director().getEventDispatcher().addEventListenerWithSceneGraphPriority(touches_, this);
+}
+
+void BaseGame::startOpenings() {
+    if (bottomSide_) bottomSide_->startAnim();
+    if (topSide_) topSide_->startAnim();
+}
+
+void BaseGame::zoomIn(const ZoomIn& zoom) {
+    setScale(zoom.from);
+    eng::ActionInterval* back = eng::EaseSineOut::create(eng::ScaleTo::create(zoom.seconds, 1));
+    if (zoom.wait > 0) {
+        runAction(eng::Sequence::create({eng::DelayTime::create(zoom.wait), back}));
+    } else {
+        runAction(back);
+    }
+}
+
+bool BaseGame::startPlayWhenReady() {
+    if (roundState != kWaiting || !bottomSide_ || !topSide_) return false;
+    if (!bottomSide_->isReady && !topSide_->isReady) return false;
+    roundState = kPlaying;
+    return true;
+}
 
 // --- pausing -----------------------------------------------------------------------------------
 
@@ -151,6 +230,11 @@ void BaseGame::addParallelBg(const std::string& picture, int speed, const eng::S
                              int count, const eng::Size& jitter, bool front) {
     bottomBg->addParallelBg(picture, speed, size, count, jitter, front);
     topBg->addParallelBg(picture, speed, size, count, jitter, front);
+}
+
+void BaseGame::addParallelBg(const SideContainer::ParallaxStrip& strip) {
+    bottomBg->addParallelBg(strip);
+    topBg->addParallelBg(strip);
 }
 
 // --- the end of a match ------------------------------------------------------------------------

@@ -270,6 +270,17 @@ void EndContainer::stagePose() {
     }
 }
 
+// The cat stands between the two buttons at twice its size; on a screen narrower than 16:9 that
+// would put the buttons on its face, so there it comes down until its head fits between them.
+float EndContainer::catScaleBetween(const eng::Node* button) const {
+    if (!cat_ || !button) return kCatScale;
+    const float catHalfWidth = cat_->getContentSize().width / 2;
+    const float buttonHalfWidth = button->getContentSize().width * button->getScaleX() / 2;
+    const float room = viewSize.width / 2 - kButtonInset - buttonHalfWidth;
+    if (catHalfWidth <= 0 || room <= 0) return kCatScale;
+    return std::min(kCatScale, room / catHalfWidth);
+}
+
 void EndContainer::raiseCatAndButtons() {
     const float w = viewSize.width;
     holder_ = eng::Node::create();
@@ -278,7 +289,6 @@ void EndContainer::raiseCatAndButtons() {
 
     cat_ = Global::GetInstance()->genPlayer(isTop, isWinner ? "win" : "lost", "idle-random", true);
     if (cat_) {
-        cat_->setScale(2);
         cat_->setPosition(0, 0);
         holder_->addChild(cat_);
     }
@@ -287,6 +297,7 @@ void EndContainer::raiseCatAndButtons() {
         animatedButton(kMainMenuButtonFile, [this](eng::MenuItem*) { mainmenuCB(); });
     MenuItemSpritePro* replay =
         animatedButton(kReplayButtonFile, [this](eng::MenuItem*) { replayCB(); });
+    if (cat_) cat_->setScale(catScaleBetween(mainMenu ? mainMenu : replay));
     buttons_ = MenuAdvance::create({mainMenu, replay});
     buttons_->setPosition(0, 0);
     if (mainMenu) mainMenu->setPosition(w / 2 - kButtonInset, kButtonY);

@@ -57,6 +57,7 @@ public:
     static constexpr float kHolderEndY = -180;
     static constexpr float kButtonY = 500;
     static constexpr float kButtonInset = 160;
+    static constexpr float kCatScale = 2;
     static constexpr int kAiWinZOrder = 101;
     static constexpr int kRubbishZOrder = 999;
     static constexpr float kAudienceY = -120;
@@ -107,6 +108,7 @@ private:
     void countMatchForInterstitials();
     void stagePose();
     void raiseCatAndButtons();
+    float catScaleBetween(const eng::Node* button) const;
 
     bool resultShown_ = false;
     eng::Node* holder_ = nullptr;

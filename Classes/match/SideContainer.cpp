@@ -1,6 +1,7 @@
 #include "match/SideContainer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "Controls/CSNode.h"
@@ -156,7 +157,27 @@ void SideContainer::setGradientBgColor(const eng::Color4B& color1, const eng::Co
     addChild(gradient, kGradientTag, kGradientTag);
 }
 
+// --- score -------------------------------------------------------------------------------------
+
+int SideContainer::getScore() const {
+    const Global* global = Global::GetInstance();
+    return isTop ? global->topScore : global->bottomScore;
+}
+
+int SideContainer::changeScore(int delta) {
+    Global* global = Global::GetInstance();
+    int16_t& score = isTop ? global->topScore : global->bottomScore;
+    const int changed = std::clamp(score + delta, 0, static_cast<int>(INT16_MAX));
+    score = static_cast<int16_t>(changed);
+    return changed;
+}
+
 // --- scrolling strips --------------------------------------------------------------------------
+
+eng::Node* SideContainer::addParallelBg(const ParallaxStrip& strip) {
+    return addParallelBg(strip.picture, strip.speed, {strip.spacing, strip.y}, strip.count,
+                         strip.jitter, strip.front);
+}
 
 eng::Node* SideContainer::addParallelBg(const std::string& picture, int speed,
                                         const eng::Size& size, int count, const eng::Size& jitter,

@@ -57,6 +57,12 @@ public:
     // W / 1536.
     float getHoriScaleFactor() const;
 
+    // This side's points: Global's topScore or bottomScore.
+    int getScore() const;
+    // Adds to this side's points (or takes away, for a negative delta); they stay between 0
+    // and the largest score Global keeps. Returns the new score.
+    int changeScore(int delta);
+
     // One colour layer (made by the first call, with that call's alpha) under this side's half
     // and far beyond it; later calls change only its colour, at once or as a 2 s tint.
     void setBgColor(const eng::Color4B& color, bool animate);
@@ -72,6 +78,18 @@ public:
     // strip). Returns the holder.
     eng::Node* addParallelBg(const std::string& picture, int speed, const eng::Size& size,
                              int count, const eng::Size& jitter, bool front);
+    // The same strip with its settings named:
+    //     addParallelBg({.picture = "hockey_bg_obs", .speed = -90, .spacing = 1536, .count = 3});
+    struct ParallaxStrip {
+        std::string picture;
+        int speed = 0;  // points per second, positive moving left
+        float spacing = 0;
+        float y = 0;
+        int count = 1;
+        eng::Size jitter{};
+        bool front = false;
+    };
+    eng::Node* addParallelBg(const ParallaxStrip& strip);
     // Where the strip's next piece goes: one spacing past its last piece, jittered.
     eng::Vec2 getNextPosInParallel(eng::Node* holder) const;
 

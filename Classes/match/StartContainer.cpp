@@ -1,5 +1,6 @@
 #include "match/StartContainer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -39,6 +40,10 @@ constexpr float kTutorialFontSize = 42;
 constexpr float kTutorialLineHeight = 64;
 constexpr float kTutorialLetterSpacing = 3;
 constexpr float kCatMargin = 80;  // the cat frame keeps clear of both edges of the window
+// A cat's box holds its body and head; its waving paw and whiskers reach out about this much
+// further, side to side. On the 3:4 screen the ready cat's paw just meets the window's edge;
+// on narrower screens it comes down in size to do the same.
+constexpr float kCatDrawingOverBox = 1.2f;
 
 // The whole timeline, over and over.
 CSNode* loopingAnimation(const std::string& file) {
@@ -215,7 +220,27 @@ void StartContainer::onGotReadyFadeIn() {
         cat->setScale(s + 1);
         cat->setPosition(400 * h, -40);
         catFrame->addChild(cat);
+        // The fire behind it comes down with it, so the two stay in proportion.
+        const float fit = fitInsideWindowSides(cat);
+        fire->setScale(fire->getScale() * fit);
     }
+}
+
+// The ready cat is drawn large, right of the middle; on a narrow screen that would take it
+// past the window's edge. It keeps its place and comes down in size until it fits; the factor
+// it came down by is returned.
+float StartContainer::fitInsideWindowSides(eng::Node* figure) const {
+    const float stageX = stage->getPositionX();
+    const float x = stageX + figure->getPositionX();
+    const eng::Rect box = figure->getBoundingBox();
+    const float reachRight = (stageX + box.maxX() - x) * kCatDrawingOverBox;
+    const float reachLeft = (x - (stageX + box.minX())) * kCatDrawingOverBox;
+    float fit = 1;
+    if (reachRight > 0) fit = std::min(fit, (viewSize.width - x) / reachRight);
+    if (reachLeft > 0) fit = std::min(fit, x / reachLeft);
+    if (fit >= 1 || fit <= 0) return 1;
+    figure->setScale(figure->getScale() * fit);
+    return fit;
 }
 
 void StartContainer::onEnterGotReady() {

@@ -51,6 +51,7 @@ private:
     void clearStage(float x);
     void slideStageIn(eng::FiniteTimeAction* then);
     eng::Node* addCatFrame();
+    float fitInsideWindowSides(eng::Node* figure) const;
 
     eng::Node* stage = nullptr;            // child
     eng::Sprite* loadingSprite = nullptr;  // child until removed

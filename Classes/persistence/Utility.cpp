@@ -134,10 +134,10 @@ std::string Utility::getCurTime() {
 // --- the platform's activity: ads and leaderboards ---------------------------------------------
 
 void Utility::showBanner(bool show) {
-    // AdMob is the banner network of every configuration; the ad mediation may put another
-    // one first.
     if (show) {
-        callActivity("showBanner", services::signature::kTakesText, "admob");
+        const std::vector<std::string> networks = genPlatforms_banner();
+        if (!networks.empty())
+            callActivity("showBanner", services::signature::kTakesText, networks.front());
     } else {
         callActivity("hideBanner", services::signature::kNoArguments);
     }

@@ -42,6 +42,14 @@ public:
     // Networks with an interstitial / a reward video ready, separated by single blanks.
     static std::string getAvailInters();
     static std::string getAvailVideos();
+    // Ad mediation (services/AdMediation.cpp): each list of Global's emptied and filled from
+    // its built-in configuration; the banner networks with the one chosen by weight first; and
+    // the entry point of a reward video watched to the end.
+    static void parseAds_banner();
+    static void parseAds_inters();
+    static void parseAds_videos();
+    static std::vector<std::string> genPlatforms_banner();
+    static void onVideoFinish();
     // Leaderboards are not part of this game: these do nothing.
     static void showLeaderboard(const std::string& leaderboardId);
     static void submitScore(int score, const std::string& leaderboardId);

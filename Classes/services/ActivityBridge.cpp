@@ -8,6 +8,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/notify/NotificationCenter.h"
+#include "persistence/Utility.h"
 #include "services/DesktopActivity.h"
 
 namespace services {
@@ -107,8 +108,7 @@ void ActivityBridge::nativeOnVideoFinish() {
     if (handler) {
         handler();
     } else {
-        eng::log("video: finished");
-        announceVideoChange();
+        Utility::onVideoFinish();
     }
 }
 

@@ -58,8 +58,8 @@ public:
     // True pauses the background music, false resumes it.
     static void nativeSoundControl(bool mute);
 
-    // What a finished reward video does. The default tells the rest of the game that the video
-    // state changed; the ad code puts the reward behind it.
+    // What a finished reward video does instead of the reward (Utility::onVideoFinish);
+    // tests count finished videos with it. An empty handler restores the reward.
     static void setVideoFinishHandler(std::function<void()> handler);
 };
 

@@ -28,7 +28,7 @@ DesktopActivity::DesktopActivity() {
     });
     addMethod("hideBanner", kNoArguments, nothing);
     addMethod("showInter", kTakesText, [](const std::string& network) {
-        eng::log("ads: interstitial of %s (none on the desktop)", network.c_str());
+        eng::log("ads: no interstitial of %s on the desktop", network.c_str());
         return std::string();
     });
     addMethod("showVideo", kTakesText, [](const std::string& network) {
@@ -40,7 +40,7 @@ DesktopActivity::DesktopActivity() {
 }
 
 std::string DesktopActivity::availableInterstitials() {
-    return Utility::isChinese() ? "admob gdt" : "admob";
+    return "";
 }
 
 std::string DesktopActivity::availableVideos() {

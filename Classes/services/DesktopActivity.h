@@ -5,14 +5,15 @@
 namespace services {
 
 // What the desktop answers in place of a phone's activity. There are no ad networks here:
-// banners and interstitials are only logged, and every reward video is a short sponsor break
-// drawn over the running scene (see SponsorBreak). Availability is reported as a phone with
-// all the game's networks filled would report it.
+// no interstitial is ever ready, and a request for a banner or an interstitial gets one log
+// line and nothing on screen. Every reward video is a short sponsor break drawn over the
+// running scene (see SponsorBreak), reported ready under each video network's name so that
+// the game's choice between them runs as on a phone.
 class DesktopActivity : public Activity {
 public:
     DesktopActivity();
 
-    // Interstitial networks a phone reports: AdMob everywhere, GDT as well in China.
+    // None.
     static std::string availableInterstitials();
     // Reward video networks: always all three.
     static std::string availableVideos();

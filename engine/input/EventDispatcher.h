@@ -15,9 +15,18 @@ class Node;
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
 // Key codes the game reacts to.
+// The keys the game hears. The platform turns its own key and controller codes into these;
+// the first controller speaks the right-hand keys, the second the left-hand ones.
 namespace KeyCode {
-inline constexpr int kBack = 6;
-}
+inline constexpr int kBack = 6;  // Escape, Backspace, a phone's back key, a controller's B
+// Right-hand keys: arrows, Enter and right Shift.
+inline constexpr int kLeft = 100, kRight = 101, kUp = 102, kDown = 103;
+inline constexpr int kEnter = 104, kRightShift = 105;
+// Left-hand keys: W A S D, Space, left Shift, Q and E.
+inline constexpr int kA = 110, kD = 111, kW = 112, kS = 113;
+inline constexpr int kSpace = 114, kLeftShift = 115, kQ = 116, kE = 117;
+inline constexpr int kFullscreen = 120;  // F11
+}  // namespace KeyCode
 
 // Something that wants input. Listeners tied to a node follow the node: they hear nothing
 // while the node is not running (or is paused) and are removed with the node.

@@ -9,7 +9,7 @@ namespace eng {
 
 namespace {
 
-void requestAttributes() {
+void requestAttributes(int depthBits) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -17,7 +17,7 @@ void requestAttributes() {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
@@ -47,7 +47,7 @@ std::unique_ptr<GLSurface> GLSurface::create(const Settings& settings) {
     keepDriverLoaded();
     std::unique_ptr<GLSurface> surface(new GLSurface());
     surface->headless_ = settings.headless;
-    requestAttributes();
+    requestAttributes(settings.depthBits);
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (settings.headless) {
         flags |= SDL_WINDOW_HIDDEN;
@@ -105,9 +105,19 @@ void GLSurface::swapBuffers() {
     SDL_GL_SwapWindow(window_);
 }
 
+void GLSurface::flush() {
+    glFlush();
+}
+
 int GLSurface::getStencilBits() const {
     GLint bits = 0;
     glGetIntegerv(GL_STENCIL_BITS, &bits);
+    return bits;
+}
+
+int GLSurface::getDepthBits() const {
+    GLint bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
     return bits;
 }
 

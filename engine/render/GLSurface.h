@@ -11,7 +11,8 @@ namespace eng {
 
 // A GL ES 2 context to draw in, made through SDL: a real window on a desktop, or, headless,
 // SDL's off-screen video driver (Mesa's EGL gives a full context with no display and no GPU).
-// The surface asks for 8-bit RGBA, 24-bit depth and 8-bit stencil.
+// The surface asks for 8-bit RGBA and 8-bit stencil, and no depth buffer unless told to
+// (nothing is drawn with depth).
 class GLSurface {
 public:
     struct Settings {
@@ -20,6 +21,7 @@ public:
         bool headless = false;
         bool resizable = true;
         bool vsync = true;
+        int depthBits = 0;  // benchmarks ask for 24 to compare with the old surface
     };
 
     // Null (with a log line) when no context can be had.
@@ -41,9 +43,13 @@ public:
     void setWindowSize(int width, int height);
     void makeCurrent();
     void swapBuffers();
+    // Hands what is queued to the driver. Headless frames are never swapped: without this the
+    // driver keeps queueing them, and their memory with them.
+    void flush();
 
     // Stencil and depth bits the context really has.
     int getStencilBits() const;
+    int getDepthBits() const;
 
 private:
     GLSurface() = default;

@@ -2,8 +2,10 @@
 
 namespace eng {
 
-std::unique_ptr<OffscreenCanvas> OffscreenCanvas::create(int pixelsWide, int pixelsHigh) {
+std::unique_ptr<OffscreenCanvas> OffscreenCanvas::create(int pixelsWide, int pixelsHigh,
+                                                         int depthBits) {
     GLSurface::Settings settings;
+    settings.depthBits = depthBits;
     settings.headless = true;
     settings.width = pixelsWide;
     settings.height = pixelsHigh;

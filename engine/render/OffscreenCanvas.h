@@ -16,7 +16,8 @@ class Node;
 class OffscreenCanvas {
 public:
     // Null (with a log line) when no off-screen GL ES 2 context can be had.
-    static std::unique_ptr<OffscreenCanvas> create(int pixelsWide, int pixelsHigh);
+    static std::unique_ptr<OffscreenCanvas> create(int pixelsWide, int pixelsHigh,
+                                                   int depthBits = 0);
     ~OffscreenCanvas();
 
     // One frame of `root` (usually the running scene) showing `designSize` units, read back.

@@ -33,6 +33,11 @@ namespace {
 constexpr size_t kMaxBatchVertices = 65535;
 constexpr size_t kMaxBatchQuads = kMaxBatchVertices / 4;
 constexpr unsigned kMaxStencilDepth = 8;
+// Numbered stencils: layers that are not nested take the numbers 1 to 15 in the low four bits;
+// the four high bits serve the nested layers, one bit each.
+constexpr unsigned kNumberMask = 0x0f;
+constexpr unsigned kLastNumber = 15;
+constexpr unsigned kMaxNumberedDepth = 5;
 
 const char* kVertexShader = R"(
 attribute vec2 a_position;
@@ -214,12 +219,18 @@ Renderer::Program Renderer::buildProgram(const char* fragmentSource) {
     return program;
 }
 
-void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& designSize) {
+void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& designSize,
+                          int originX, int originY) {
     frameWide_ = framePixelsWide > 0 ? framePixelsWide : 1;
     frameHigh_ = framePixelsHigh > 0 ? framePixelsHigh : 1;
+    originX_ = originX;
+    originY_ = originY;
     pixelsPerUnit_ = designSize.height > 0 ? frameHigh_ / designSize.height : 1;
     drawCalls_ = 0;
     triangles_ = 0;
+    shaded_ = 0;
+    stencilUsedLastFrame_ = stencilUsed_;
+    stencilUsed_ = false;
     vertices_.clear();
     indices_.clear();
     batchQuadsOnly_ = true;
@@ -234,7 +245,7 @@ void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& 
     stencilPending_ = false;
     stencilClean_ = false;  // what the last frame left there
 
-    glViewport(0, 0, frameWide_, frameHigh_);
+    glViewport(originX_, originY_, frameWide_, frameHigh_);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
@@ -276,9 +287,22 @@ void Renderer::clear(const Color4F& color) {
     flush();
     if (glScissorOn_) glDisable(GL_SCISSOR_TEST);
     glClearColor(color.r * color.a, color.g * color.a, color.b * color.a, color.a);
-    // Depth is never used; the stencil is cleared when the first stencil layer of a frame
-    // starts (frames without stencils never touch it).
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (options_.numberedStencils && stencilUsedLastFrame_ && stencilLayers_.empty()) {
+        // Clearing every buffer at once is the driver's fast clear; depth (never used) is
+        // cleared too, or the stencil would need a masked clear beside it.
+        glStencilMask(0xff);
+        glClearStencil(0);
+        glDepthMask(GL_TRUE);
+        glClearDepthf(1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glStencilMask(0);
+        stencilClean_ = true;
+        nextStencilNumber_ = 1;
+    } else {
+        // The stencil is cleared when the first stencil layer of a frame starts (frames
+        // without stencils never touch it).
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     if (glScissorOn_) glEnable(GL_SCISSOR_TEST);
 }
 
@@ -293,6 +317,7 @@ void Renderer::endFrame() {
         endStencil();
     lastDrawCalls_ = drawCalls_;
     lastTriangles_ = triangles_;
+    lastShaded_ = shaded_;
     ++framesDrawn_;
 }
 
@@ -311,7 +336,26 @@ bool Renderer::recordingStencil() const {
     return drawingStencil_ && !stencilLayers_.back().drawn;
 }
 
+// Whether the piece lies wholly outside the frame or the scissor's rectangle.
+bool Renderer::unseen(const Vertex* vertices, size_t count) const {
+    Vec2 lo = vertices[0].position, hi = lo;
+    for (size_t i = 1; i < count; ++i) {
+        const Vec2& p = vertices[i].position;
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    float right = frameWide_ / pixelsPerUnit_, top = frameHigh_ / pixelsPerUnit_;
+    if (hi.x <= 0 || hi.y <= 0 || lo.x >= right || lo.y >= top) return true;
+    if (glScissorOn_) {
+        const Rect& r = scissorRect_;
+        if (hi.x <= r.minX() || hi.y <= r.minY() || lo.x >= r.maxX() || lo.y >= r.maxY())
+            return true;
+    }
+    return false;
+}
+
 void Renderer::drawQuad(Texture* texture, const Vertex (&corners)[4], BlendFunc blend) {
+    if (options_.skipUnseen && unseen(corners, 4)) return;
     if (recordingStencil()) {
         static const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
         recordStencil(texture, corners, 4, kQuad, 6, blend);
@@ -336,6 +380,7 @@ void Renderer::appendQuadIndices(uint16_t base) {
 void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, size_t vertexCount,
                              const uint16_t* indices, size_t indexCount, BlendFunc blend) {
     if (vertexCount == 0 || indexCount < 3 || vertexCount > kMaxBatchVertices) return;
+    if (options_.skipUnseen && unseen(vertices, vertexCount)) return;
     if (recordingStencil()) {
         recordStencil(texture, vertices, vertexCount, indices, indexCount, blend);
         return;
@@ -372,8 +417,16 @@ void Renderer::flush() {
 }
 
 void Renderer::emitBatch(float alphaThreshold, bool writingStencil) {
-    size_t indexCount = batchQuadsOnly_ ? vertices_.size() / 4 * 6 : indices_.size();
     bool solid = batchTexture_ == white_->getGLName() && !batchAlphaTest_;
+    if (solid && batchQuadsOnly_ && !writingStencil && options_.skipUnseen &&
+        batchBlend_ == BlendFunc::normal())
+        hideCovered();
+    size_t indexCount = batchQuadsOnly_ ? vertices_.size() / 4 * 6 : indices_.size();
+    if (indexCount == 0) {
+        vertices_.clear();
+        batchOpaque_ = true;
+        return;
+    }
     Program& program = batchAlphaTest_ ? alphaTest_ : solid ? solid_ : plain_;
     useProgram(program);
     if (batchAlphaTest_) glUniform1f(program.thresholdLocation, alphaThreshold);
@@ -394,12 +447,156 @@ void Renderer::emitBatch(float alphaThreshold, bool writingStencil) {
                      GL_STREAM_DRAW);
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
+    if (countShaded_ && !writingStencil) countShaded(indexCount);
     ++drawCalls_;
     triangles_ += static_cast<unsigned>(indexCount / 3);
     vertices_.clear();
     indices_.clear();
     batchQuadsOnly_ = true;
     batchOpaque_ = true;
+}
+
+namespace {
+
+// The area of a triangle within a box, by cutting it at each side of the box in turn.
+double areaWithin(Vec2 a, Vec2 b, Vec2 c, float x0, float y0, float x1, float y1) {
+    Vec2 in[9] = {a, b, c}, out[9];
+    int n = 3;
+    auto cut = [&](auto inside, auto cross) {
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            Vec2 p = in[i], q = in[(i + 1) % n];
+            bool pin = inside(p), qin = inside(q);
+            if (pin) out[m++] = p;
+            if (pin != qin) out[m++] = cross(p, q);
+        }
+        n = m;
+        std::copy(out, out + m, in);
+    };
+    auto atX = [](float x) {
+        return [x](Vec2 p, Vec2 q) {
+            float t = (x - p.x) / (q.x - p.x);
+            return Vec2{x, p.y + t * (q.y - p.y)};
+        };
+    };
+    auto atY = [](float y) {
+        return [y](Vec2 p, Vec2 q) {
+            float t = (y - p.y) / (q.y - p.y);
+            return Vec2{p.x + t * (q.x - p.x), y};
+        };
+    };
+    cut([x0](Vec2 p) { return p.x >= x0; }, atX(x0));
+    cut([x1](Vec2 p) { return p.x <= x1; }, atX(x1));
+    cut([y0](Vec2 p) { return p.y >= y0; }, atY(y0));
+    cut([y1](Vec2 p) { return p.y <= y1; }, atY(y1));
+    double twice = 0;
+    for (int i = 0; i < n; ++i) {
+        const Vec2& p = in[i];
+        const Vec2& q = in[(i + 1) % n];
+        twice += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    }
+    return std::abs(twice) / 2;
+}
+
+}  // namespace
+
+void Renderer::countShaded(size_t indexCount) {
+    float x0 = 0, y0 = 0, x1 = static_cast<float>(frameWide_), y1 = static_cast<float>(frameHigh_);
+    if (glScissorOn_) {
+        x0 = static_cast<float>(glScissorBox_.x);
+        y0 = static_cast<float>(glScissorBox_.y);
+        x1 = static_cast<float>(glScissorBox_.x + glScissorBox_.w);
+        y1 = static_cast<float>(glScissorBox_.y + glScissorBox_.h);
+    }
+    static const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
+    const float s = pixelsPerUnit_;
+    for (size_t i = 0; i + 2 < indexCount; i += 3) {
+        Vec2 corner[3];
+        for (size_t k = 0; k < 3; ++k) {
+            size_t index = batchQuadsOnly_ ? (i + k) / 6 * 4 + kQuad[(i + k) % 6] : indices_[i + k];
+            corner[k] = vertices_[index].position * s;
+        }
+        shaded_ += areaWithin(corner[0], corner[1], corner[2], x0, y0, x1, y1);
+    }
+}
+
+namespace {
+
+struct Box {
+    float x0, y0, x1, y1;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// An upright rectangle (corners in quad order) and its box.
+bool uprightBox(const Vertex* q, Box& box) {
+    if (q[0].position.y != q[1].position.y || q[2].position.y != q[3].position.y ||
+        q[0].position.x != q[2].position.x || q[1].position.x != q[3].position.x)
+        return false;
+    box = {std::min(q[0].position.x, q[1].position.x), std::min(q[0].position.y, q[2].position.y),
+           std::max(q[0].position.x, q[1].position.x), std::max(q[0].position.y, q[2].position.y)};
+    return true;
+}
+
+}  // namespace
+
+// In a batch of solid colours, a quad that later opaque rectangles of the batch hide wholly
+// is dropped, and a plain rectangle they hide in part shrinks to what still shows (colour
+// layers behind a shaded one). Shared edges stay shared, so the pixels do not change.
+void Renderer::hideCovered() {
+    constexpr size_t kMostQuads = 64;
+    size_t quads = vertices_.size() / 4;
+    if (quads < 2 || quads > kMostQuads) return;
+    Box covers[kMostQuads];
+    bool covering[kMostQuads];
+    for (size_t q = 0; q < quads; ++q) {
+        const Vertex* v = &vertices_[q * 4];
+        covering[q] = uprightBox(v, covers[q]);
+        for (int k = 0; k < 4 && covering[q]; ++k)
+            if (v[k].color.a != 255) covering[q] = false;
+    }
+    const Box frame{0, 0, frameWide_ / pixelsPerUnit_, frameHigh_ / pixelsPerUnit_};
+    size_t kept = 0;
+    for (size_t q = 0; q < quads; ++q) {
+        Vertex* v = &vertices_[q * 4];
+        Box box{};
+        bool upright = uprightBox(v, box);
+        bool plain = upright;
+        for (int k = 1; k < 4 && plain; ++k)
+            if (!(v[k].color == v[0].color)) plain = false;
+        if (!upright) {
+            box = {v[0].position.x, v[0].position.y, v[0].position.x, v[0].position.y};
+            for (int k = 1; k < 4; ++k) {
+                box = {std::min(box.x0, v[k].position.x), std::min(box.y0, v[k].position.y),
+                       std::max(box.x1, v[k].position.x), std::max(box.y1, v[k].position.y)};
+            }
+        }
+        Box shown{std::max(box.x0, frame.x0), std::max(box.y0, frame.y0),
+                  std::min(box.x1, frame.x1), std::min(box.y1, frame.y1)};
+        for (size_t later = q + 1; later < quads && !shown.empty(); ++later) {
+            if (!covering[later]) continue;
+            const Box& c = covers[later];
+            bool acrossX = c.x0 <= shown.x0 && c.x1 >= shown.x1;
+            bool acrossY = c.y0 <= shown.y0 && c.y1 >= shown.y1;
+            if (acrossX && c.y0 <= shown.y0 && c.y1 > shown.y0)
+                shown.y0 = c.y1;
+            else if (acrossX && c.y1 >= shown.y1 && c.y0 < shown.y1)
+                shown.y1 = c.y0;
+            else if (acrossY && c.x0 <= shown.x0 && c.x1 > shown.x0)
+                shown.x0 = c.x1;
+            else if (acrossY && c.x1 >= shown.x1 && c.x0 < shown.x1)
+                shown.x1 = c.x0;
+        }
+        if (shown.empty()) continue;  // hidden
+        if (plain) {
+            Color4B color = v[0].color;
+            setQuadPositions(reinterpret_cast<Vertex(&)[4]>(*v), AffineTransform::identity(),
+                             {shown.x0, shown.y0, shown.x1 - shown.x0, shown.y1 - shown.y0});
+            setQuadColor(reinterpret_cast<Vertex(&)[4]>(*v), color);
+        }
+        if (kept != q) std::copy(v, v + 4, &vertices_[kept * 4]);
+        ++kept;
+    }
+    vertices_.resize(kept * 4);
 }
 
 void Renderer::setBlending(bool on) {
@@ -423,7 +620,8 @@ Renderer::PixelBox Renderer::pixelBoxOf(const Rect& r) const {
 
 void Renderer::restoreGLScissor() {
     if (glScissorOn_) {
-        glScissor(glScissorBox_.x, glScissorBox_.y, glScissorBox_.w, glScissorBox_.h);
+        glScissor(originX_ + glScissorBox_.x, originY_ + glScissorBox_.y, glScissorBox_.w,
+                  glScissorBox_.h);
         glEnable(GL_SCISSOR_TEST);
     } else {
         glDisable(GL_SCISSOR_TEST);
@@ -461,18 +659,36 @@ void Renderer::disableScissor() {
 }
 
 bool Renderer::beginStencil(bool inverted, float alphaThreshold) {
-    if (stencilLayers_.size() >= kMaxStencilDepth) {
+    const bool numbered = options_.numberedStencils;
+    const unsigned maxDepth = numbered ? kMaxNumberedDepth : kMaxStencilDepth;
+    if (stencilLayers_.size() >= maxDepth) {
         static bool told = false;
         if (!told)
-            log("renderer: stencil clipping nested deeper than %u; drawing unclipped",
-                kMaxStencilDepth);
+            log("renderer: stencil clipping nested deeper than %u; drawing unclipped", maxDepth);
         told = true;
         return false;
     }
     // No flush: what is queued may go on after the layer if the layer shows nothing.
-    if (!stencilClean_) clearWholeStencil();
     StencilLayer layer;
-    layer.bit = 1u << stencilLayers_.size();
+    if (numbered && stencilLayers_.empty()) {
+        // Each layer that is not nested writes its own number: what earlier layers left
+        // holds other numbers, so nothing needs clearing until the numbers run out.
+        if (!stencilClean_ || nextStencilNumber_ > kLastNumber) clearWholeStencil();
+        layer.numbered = true;
+        layer.bit = kNumberMask;
+        layer.ref = nextStencilNumber_++;
+        layer.mask = kNumberMask;
+    } else if (numbered) {
+        // Nested layers write their bit only where the layer around them shows, so the
+        // content needs to look at that bit alone.
+        layer.bit = 1u << (3 + stencilLayers_.size());
+        layer.ref = layer.bit;
+        layer.mask = layer.bit;
+    } else {
+        if (!stencilClean_) clearWholeStencil();
+        layer.bit = 1u << stencilLayers_.size();
+    }
+    stencilUsed_ = true;
     layer.inverted = inverted;
     layer.alphaThreshold = alphaThreshold;
     stencilLayers_.push_back(std::move(layer));
@@ -501,7 +717,7 @@ void Renderer::endStencil() {
     bool drawn = stencilLayers_.back().drawn;
     if (drawn) {
         flush();
-        clearStencilBit(stencilLayers_.back());
+        if (!stencilLayers_.back().numbered) clearStencilBit(stencilLayers_.back());
     }
     stencilLayers_.pop_back();
     stencilPending_ = false;
@@ -539,25 +755,12 @@ void Renderer::recordStencil(Texture* texture, const Vertex* vertices, size_t ve
 
 void Renderer::drawPendingStencils() {
     flush();  // what came before the layers
-    for (StencilLayer& layer : stencilLayers_) {
+    for (size_t i = 0; i < stencilLayers_.size(); ++i) {
+        StencilLayer& layer = stencilLayers_[i];
         if (layer.drawn) continue;
         glEnable(GL_STENCIL_TEST);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glStencilMask(layer.bit);
-        glStencilFunc(GL_ALWAYS, static_cast<GLint>(layer.bit), layer.bit);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-        for (StencilLayer::Piece& piece : layer.pending) {
-            vertices_.swap(piece.vertices);
-            indices_.swap(piece.indices);
-            batchTexture_ = piece.texture;
-            batchBlend_ = piece.blend;
-            batchAlphaTest_ = piece.alphaTest;
-            batchQuadsOnly_ = false;
-            if (!indices_.empty()) emitBatch(layer.alphaThreshold, true);
-            vertices_.clear();
-            indices_.clear();
-            batchQuadsOnly_ = true;
-        }
+        drawLayerStencil(layer, i > 0 ? &stencilLayers_[i - 1] : nullptr);
         layer.pending.clear();
         layer.drawn = true;
     }
@@ -570,6 +773,67 @@ void Renderer::drawPendingStencils() {
     }
 }
 
+void Renderer::drawLayerStencil(StencilLayer& layer, const StencilLayer* parent) {
+    auto drawPieces = [&] {
+        for (StencilLayer::Piece& piece : layer.pending) {
+            vertices_.swap(piece.vertices);
+            indices_.swap(piece.indices);
+            batchTexture_ = piece.texture;
+            batchBlend_ = piece.blend;
+            batchAlphaTest_ = piece.alphaTest;
+            batchQuadsOnly_ = false;
+            if (!indices_.empty()) emitBatch(layer.alphaThreshold, true);
+            vertices_.clear();
+            indices_.clear();
+            batchQuadsOnly_ = true;
+        }
+    };
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glStencilMask(layer.bit);
+    if (!options_.numberedStencils) {
+        glStencilFunc(GL_ALWAYS, static_cast<GLint>(layer.bit), layer.bit);
+        drawPieces();
+        return;
+    }
+    // Written only where the layer around shows (its value under its mask).
+    auto writeWhereParentShows = [&](unsigned value) {
+        if (parent) {
+            glStencilFunc(GL_EQUAL, static_cast<GLint>(parent->ref | value), parent->mask);
+        } else {
+            glStencilFunc(GL_ALWAYS, static_cast<GLint>(value), 0xff);
+        }
+    };
+    if (!layer.inverted) {
+        writeWhereParentShows(layer.ref);
+        drawPieces();
+        return;
+    }
+    // Inverted: the mark goes everywhere the layer around shows, and the stencil takes it
+    // away again where it draws.
+    writeWhereParentShows(layer.ref);
+    drawWholeWindowStencil();
+    float right = frameWide_ / pixelsPerUnit_, top = frameHigh_ / pixelsPerUnit_;
+    layer.min = {0, 0};
+    layer.max = {right, top};
+    glStencilFunc(GL_ALWAYS, 0, 0xff);
+    drawPieces();
+}
+
+void Renderer::drawWholeWindowStencil() {
+    float right = frameWide_ / pixelsPerUnit_, top = frameHigh_ / pixelsPerUnit_;
+    Vertex quad[4];
+    setQuadPositions(quad, AffineTransform::identity(), {0, 0, right, top});
+    setQuadTexCoords(quad, 0, 0, 1, 1);
+    setQuadColor(quad, {255, 255, 255, 255});
+    vertices_.assign(quad, quad + 4);
+    indices_.clear();
+    batchTexture_ = white_->getGLName();
+    batchBlend_ = BlendFunc::normal();
+    batchAlphaTest_ = false;
+    batchQuadsOnly_ = true;
+    emitBatch(1, true);
+}
+
 // Gives back the layer's bit where its stencil drew, so the next layer finds it clear.
 void Renderer::clearStencilBit(const StencilLayer& layer) {
     if (layer.min.x > layer.max.x || layer.min.y > layer.max.y) return;
@@ -580,7 +844,7 @@ void Renderer::clearStencilBit(const StencilLayer& layer) {
     int y1 = std::min(frameHigh_, static_cast<int>(std::ceil(layer.max.y * s)) + 1);
     if (x1 <= x0 || y1 <= y0) return;
     glEnable(GL_SCISSOR_TEST);
-    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glScissor(originX_ + x0, originY_ + y0, x1 - x0, y1 - y0);
     glStencilMask(layer.bit);
     glClearStencil(0);
     glClear(GL_STENCIL_BUFFER_BIT);
@@ -592,15 +856,30 @@ void Renderer::clearWholeStencil() {
     if (glScissorOn_) glDisable(GL_SCISSOR_TEST);
     glStencilMask(0xff);
     glClearStencil(0);
-    glClear(GL_STENCIL_BUFFER_BIT);
+    if (options_.numberedStencils) {
+        // Depth goes with it: a stencil cleared alone in a combined buffer is a masked clear.
+        glDepthMask(GL_TRUE);
+        glClearDepthf(1);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    } else {
+        glClear(GL_STENCIL_BUFFER_BIT);
+    }
     glStencilMask(0);
     if (glScissorOn_) glEnable(GL_SCISSOR_TEST);
     stencilClean_ = true;
+    nextStencilNumber_ = 1;
 }
 
 void Renderer::applyStencilTest() {
     if (stencilLayers_.empty()) {
         glDisable(GL_STENCIL_TEST);
+        return;
+    }
+    if (options_.numberedStencils) {
+        // The innermost layer's mark lies only where the layers around it show.
+        const StencilLayer& inner = stencilLayers_.back();
+        glStencilFunc(GL_EQUAL, static_cast<GLint>(inner.ref), inner.mask);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         return;
     }
     unsigned ref = 0, mask = 0;
@@ -616,7 +895,8 @@ Image Renderer::readPixels() {
     flush();
     Image image(frameWide_, frameHigh_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, frameWide_, frameHigh_, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    glReadPixels(originX_, originY_, frameWide_, frameHigh_, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
     image.flipVertically();
     image.unpremultiplyAlpha();
     return image;

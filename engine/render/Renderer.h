@@ -48,6 +48,16 @@ void setQuadColor(Vertex (&quad)[4], Color4B premultiplied);
 // call. Needs a current GL ES 2 context for its whole life.
 class Renderer {
 public:
+    // Ways of drawing the same picture for less; all on unless a benchmark switches them off
+    // to measure what each saves.
+    struct Options {
+        // The stencil is cleared with depth and colour in one go, and stencil layers that are
+        // not nested get a number each instead of a bit that must be cleared again after them.
+        bool numberedStencils = true;
+        // Pieces wholly outside the screen (or the scissor) are not sent.
+        bool skipUnseen = true;
+    };
+
     Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -56,13 +66,20 @@ public:
     // Frame size in pixels and the design size shown in it (height fixed: the design height
     // fills the frame height; the design width may run past the right edge by less than one
     // unit).
-    void beginFrame(int framePixelsWide, int framePixelsHigh, const Size& designSize);
+    // The frame is drawn into a box of the drawing surface whose lower left corner is at
+    // (originX, originY) pixels: the whole surface by default, a letterboxed part of a window
+    // whose shape differs from the frame's.
+    void beginFrame(int framePixelsWide, int framePixelsHigh, const Size& designSize,
+                    int originX = 0, int originY = 0);
     void clear(const Color4F& color);
     // Visits a scene (or any node) as the root of the window.
     void drawScene(Node* root);
     void endFrame();
     // Sends out what is queued (state changes do this by themselves).
     void flush();
+
+    void setOptions(const Options& options) { options_ = options; }
+    const Options& getOptions() const { return options_; }
 
     // --- geometry --------------------------------------------------------------------------
     // Corners in the order bottom-left, bottom-right, top-left, top-right.
@@ -80,10 +97,10 @@ public:
     void disableScissor();
     bool isScissorEnabled() const { return scissorOn_; }
 
-    // Stencil clipping, nestable up to 8 deep: draw the stencil between beginStencil and
-    // beginStencilContent; what is drawn until endStencil shows only where the stencil was
-    // drawn (inverted: only where it was not). With an alpha threshold below 1, stencil
-    // pixels at or below that alpha do not count. A layer whose content draws nothing costs
+    // Stencil clipping, nestable up to 5 deep (8 without numbered stencils): draw the stencil
+    // between beginStencil and beginStencilContent; what is drawn until endStencil shows only where
+    // the stencil was drawn (inverted: only where it was not). With an alpha threshold below 1,
+    // stencil pixels at or below that alpha do not count. A layer whose content draws nothing costs
     // nothing: its stencil is drawn only when the first content arrives.
     bool beginStencil(bool inverted, float alphaThreshold);
     void beginStencilContent();
@@ -97,6 +114,10 @@ public:
     unsigned getLastFrameDrawCalls() const { return lastDrawCalls_; }
     unsigned getLastFrameTriangles() const { return lastTriangles_; }
     uint64_t getFramesDrawn() const { return framesDrawn_; }
+    // Pixels shaded (colour written) in the last finished frame, counted only while asked for:
+    // the triangles' areas within the scissor and the frame, overlaps counted each time.
+    void setCountingShadedPixels(bool on) { countShaded_ = on; }
+    double getLastFrameShadedPixels() const { return lastShaded_; }
 
     // The frame as drawn so far (flushes first), top row first, straight alpha.
     Image readPixels();
@@ -111,7 +132,10 @@ private:
         Vec2 scale;  // what its u_scale holds
     };
     struct StencilLayer {
-        unsigned bit;
+        unsigned bit;  // the bits it writes
+        // Where the content shows: the stencil's value under the mask equals ref.
+        unsigned ref = 0, mask = 0;
+        bool numbered = false;  // not nested: its number in the low bits, nothing to clear
         bool inverted;
         float alphaThreshold;
         // Where its stencil was drawn, in design units (empty while min > max).
@@ -149,6 +173,11 @@ private:
     void growStencilBounds(const Vertex* vertices, size_t count);
     void clearStencilBit(const StencilLayer& layer);
     void clearWholeStencil();
+    void drawLayerStencil(StencilLayer& layer, const StencilLayer* parent);
+    void drawWholeWindowStencil();
+    bool unseen(const Vertex* vertices, size_t count) const;
+    void countShaded(size_t indexCount);
+    void hideCovered();
     void setBlending(bool on);
 
     Program plain_, alphaTest_, solid_;
@@ -166,6 +195,7 @@ private:
     Vec2 scale_;  // design units to clip space
 
     int frameWide_ = 0, frameHigh_ = 0;
+    int originX_ = 0, originY_ = 0;  // the frame's lower left corner on the surface
     float pixelsPerUnit_ = 1;
     bool scissorOn_ = false;
     Rect scissorRect_;
@@ -179,7 +209,12 @@ private:
     // Every stencil bit is 0 outside the layers in use (a layer clears where it drew when it
     // ends), so a new layer needs no clear of its own.
     bool stencilClean_ = false;
-    bool stencilPending_ = false;  // some layer's stencil is queued, not yet drawn
+    bool stencilPending_ = false;     // some layer's stencil is queued, not yet drawn
+    unsigned nextStencilNumber_ = 1;  // for the next layer that is not nested
+    bool stencilUsed_ = false, stencilUsedLastFrame_ = false;
+    Options options_;
+    bool countShaded_ = false;
+    double shaded_ = 0, lastShaded_ = 0;
 
     unsigned drawCalls_ = 0, triangles_ = 0;
     unsigned lastDrawCalls_ = 0, lastTriangles_ = 0;

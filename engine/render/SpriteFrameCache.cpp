@@ -1,5 +1,6 @@
 #include "engine/render/SpriteFrameCache.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -50,6 +51,25 @@ float densityOf(const std::string& word) {
 
 }  // namespace
 
+float SpriteFrameCache::pickDensity(const std::string& text, std::string* copyFile) const {
+    float picked = 1;
+    if (screenPixelsPerUnit_ <= 0) return picked;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string keyword, factorWord, file;
+        if (!(words >> keyword) || keyword != "smaller") continue;
+        if (!(words >> factorWord >> file)) continue;
+        float factor = densityOf(factorWord);
+        if (factor <= 0 || factor >= picked) continue;
+        if (factor * kMostMagnified < screenPixelsPerUnit_) continue;
+        picked = factor;
+        if (copyFile) *copyFile = file;
+    }
+    return picked;
+}
+
 SpriteFrameCache& SpriteFrameCache::getInstance() {
     static SpriteFrameCache* cache = new SpriteFrameCache();  // lives to the end of the process
     return *cache;
@@ -74,9 +94,21 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheetName) {
         MissingAssets::report("file", sheetName);
         return false;
     }
+    std::string textPath = sheetPath;
+    std::string copyFile;
+    if (pickDensity(*text, &copyFile) < 1) {
+        std::string copyPath = folderOf(sheetPath) + copyFile;
+        if (auto copy = FileUtils::readFile(copyPath)) {
+            text = std::move(copy);
+            textPath = copyPath;
+        } else {
+            log("sheet %s: its smaller copy %s is missing; loading the sheet itself",
+                sheetName.c_str(), copyFile.c_str());
+        }
+    }
     std::string picture = pictureNamed(*text);
     std::string picturePath =
-        picture.empty() ? defaultPictureFor(sheetPath) : folderOf(sheetPath) + picture;
+        picture.empty() ? defaultPictureFor(textPath) : folderOf(textPath) + picture;
     Texture* texture = TextureCache::getInstance().addImage(picturePath);
     if (!texture) return false;
     if (addSpriteFramesWithText(*text, texture, sheetName) == 0) return false;
@@ -95,7 +127,9 @@ size_t SpriteFrameCache::addSpriteFramesWithText(const std::string& text, Textur
         ++lineNumber;
         std::istringstream words(line);
         std::string keyword;
-        if (!(words >> keyword) || keyword[0] == '#' || keyword == "picture") continue;
+        if (!(words >> keyword) || keyword[0] == '#' || keyword == "picture" ||
+            keyword == "smaller")
+            continue;
         std::string name;
         float x = 0, y = 0, w = 0, h = 0;
         if (keyword != "frame" || !(words >> name >> x >> y >> w >> h) || w < 0 || h < 0) {
@@ -137,12 +171,24 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& nam
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& sheetName) {
     auto sheet = framesBySheet_.find(sheetName);
     if (sheet == framesBySheet_.end()) return;
+    std::vector<RefPtr<Texture>> pictures;
     for (const std::string& name : sheet->second) {
         auto it = frames_.find(name);
-        if (it != frames_.end() && it->second.sheet == sheetName) frames_.erase(it);
+        if (it != frames_.end() && it->second.sheet == sheetName) {
+            Texture* picture = it->second.frame->getTexture();
+            if (picture && std::find(pictures.begin(), pictures.end(), picture) == pictures.end())
+                pictures.emplace_back(picture);
+            frames_.erase(it);
+        }
     }
     framesBySheet_.erase(sheet);
     sheetPaths_.erase(sheetName);
+    // The sheet's picture goes with it unless something still draws it (held here and by
+    // the texture cache only).
+    for (RefPtr<Texture>& picture : pictures) {
+        if (picture->referenceCount() == 2)
+            TextureCache::getInstance().removeTexture(picture.get());
+    }
 }
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {

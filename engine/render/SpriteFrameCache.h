@@ -30,9 +30,27 @@ namespace eng {
 // border trimmed to 164 x 226) from 328 x 452 pixels. A density that is not a positive
 // number is reported and taken as 1. Frame names have no spaces. A later frame of the same
 // name replaces an earlier one.
+//
+// A sheet may name smaller copies of itself, drawn with fewer pixels per design unit:
+//
+//   smaller 0.5 sprite.pv.half.plist
+//
+// (the copy's pixels per unit over the sheet's, then its sheet file beside this one). On a
+// screen of few pixels per unit the smallest copy that still has about as many pixels per
+// unit as the screen is loaded in its place, under the sheet's name; its frames show at the
+// same sizes.
 class SpriteFrameCache {
 public:
     static SpriteFrameCache& getInstance();
+
+    // The screen's pixels per design unit, set once at launch; 0 (the default) always loads
+    // the sheets themselves. A copy is picked when its pixels per unit are at least the
+    // screen's over kMostMagnified.
+    void setScreenPixelsPerUnit(float pixelsPerUnit) { screenPixelsPerUnit_ = pixelsPerUnit; }
+    float getScreenPixelsPerUnit() const { return screenPixelsPerUnit_; }
+    static constexpr float kMostMagnified = 1.25f;
+    // The copy factor (1 for the sheet itself) picked for a sheet's text on this screen.
+    float pickDensity(const std::string& sheetText, std::string* copyFile = nullptr) const;
 
     // Loads a sheet found along the search path; loading a loaded sheet again does nothing,
     // but a name that now leads to another file (the search path changed) loads that file
@@ -67,6 +85,7 @@ private:
     std::unordered_map<std::string, Entry> frames_;
     std::unordered_map<std::string, std::vector<std::string>> framesBySheet_;
     std::unordered_map<std::string, std::string> sheetPaths_;  // sheet name -> file loaded
+    float screenPixelsPerUnit_ = 0;
 };
 
 }  // namespace eng

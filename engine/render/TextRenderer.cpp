@@ -179,9 +179,10 @@ TextRenderer::TextRenderer() {
         log("text: FreeType does not start; labels stay empty");
     }
     library_ = library;
-    // The game's own fallback first (found along the search path when the data has it),
-    // then what Debian installs. Face 2 of the Noto CJK collections is Simplified Chinese.
-    fallbacks_.push_back({"font/fallback_zh.ttc", 2});
+    // The game's own fallback first (found along the search path when the data has it: the
+    // characters its strings use), then what Debian installs. Face 2 of the Noto CJK
+    // collections is Simplified Chinese.
+    fallbacks_.push_back({"font/fallback_zh.otf", 0});
     const FontFaceName system[] = {
         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
         {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2},

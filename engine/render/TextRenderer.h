@@ -54,7 +54,7 @@ class TextRenderer {
 public:
     static TextRenderer& getInstance();
 
-    // The default list: the game's "font/fallback_zh.ttc" (face 2) when the data has it, then
+    // The default list: the game's "font/fallback_zh.otf" when the data has it, then
     // DejaVu Sans and Noto Sans CJK SC where Debian installs them. Relative paths are looked
     // up along the search path whenever text is laid out.
     void setFallbackFonts(std::vector<FontFaceName> faces);

@@ -1,5 +1,6 @@
 #include "engine/render/Texture.h"
 
+#include "engine/base/Log.h"
 #include "engine/render/GL.h"
 
 namespace eng {
@@ -13,7 +14,8 @@ Texture* Texture::createPremultiplied(Image premultiplied) {
     return autoreleased(new Texture(std::move(premultiplied)));
 }
 
-Texture::Texture(Image premultiplied) : image_(std::move(premultiplied)) {}
+Texture::Texture(Image premultiplied)
+    : image_(std::move(premultiplied)), wide_(image_.width), high_(image_.height) {}
 
 Texture::~Texture() {
     releaseGLName();
@@ -21,7 +23,26 @@ Texture::~Texture() {
 
 void Texture::setImage(Image premultiplied) {
     image_ = std::move(premultiplied);
+    wide_ = image_.width;
+    high_ = image_.height;
+    reload_ = nullptr;
     dirty_ = true;
+}
+
+bool Texture::reloadPixels() const {
+    auto image = reload_ ? reload_() : std::nullopt;
+    if (!image || image->width != wide_ || image->height != high_) {
+        log("texture: %s cannot be read again; it shows clear", path_.c_str());
+        return false;
+    }
+    image->premultiplyAlpha();
+    image_ = std::move(*image);
+    return true;
+}
+
+const Image& Texture::getImage() const {
+    if (!holdsPixels()) reloadPixels();
+    return image_;
 }
 
 void Texture::setAntiAlias(bool smooth) {
@@ -54,6 +75,7 @@ unsigned Texture::getGLName() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (!holdsPixels()) reloadPixels();
     if (image_.isEmpty()) {
         const uint8_t clear[4] = {0, 0, 0, 0};
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear);
@@ -62,6 +84,8 @@ unsigned Texture::getGLName() {
                      GL_UNSIGNED_BYTE, image_.pixels.data());
     }
     dirty_ = false;
+    // The driver has its own copy now.
+    if (reload_ && !image_.isEmpty()) image_ = Image();
     return name_;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/base/Math.h"
@@ -10,20 +12,25 @@ namespace eng {
 
 // A picture ready for drawing. Pixels are kept premultiplied on the CPU side and uploaded
 // when first drawn, so textures can be made (and sized, and tested) without a GL context,
-// and survive a renderer being replaced.
+// and survive a renderer being replaced. A texture that can read its pixels again (a
+// picture file) lets go of its CPU copy once uploaded, and reads the file again when a new
+// context or getImage needs them.
 class Texture : public Ref {
 public:
     // Takes straight-alpha pixels and premultiplies them.
     static Texture* create(Image straightAlpha);
     static Texture* createPremultiplied(Image premultiplied);
 
-    int getPixelsWide() const { return image_.width; }
-    int getPixelsHigh() const { return image_.height; }
+    int getPixelsWide() const { return wide_; }
+    int getPixelsHigh() const { return high_; }
     // One texel is one design unit.
-    Size getContentSize() const {
-        return {static_cast<float>(image_.width), static_cast<float>(image_.height)};
-    }
-    const Image& getImage() const { return image_; }  // premultiplied
+    Size getContentSize() const { return {static_cast<float>(wide_), static_cast<float>(high_)}; }
+    const Image& getImage() const;  // premultiplied
+    // How to read the straight-alpha pixels again; with it the CPU copy goes after upload.
+    using Reloader = std::function<std::optional<Image>()>;
+    void setReloader(Reloader reloader) { reload_ = std::move(reloader); }
+    // Whether the CPU copy is held now.
+    bool holdsPixels() const { return !image_.isEmpty() || wide_ == 0; }
     // Replaces the pixels (labels redraw their text this way).
     void setImage(Image premultiplied);
 
@@ -43,7 +50,11 @@ private:
     ~Texture() override;
     void releaseGLName();
 
-    Image image_;
+    bool reloadPixels() const;
+
+    mutable Image image_;
+    int wide_ = 0, high_ = 0;
+    Reloader reload_;
     std::string path_;
     bool smooth_ = true;
     bool dirty_ = true;

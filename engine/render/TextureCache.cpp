@@ -69,6 +69,7 @@ Texture* TextureCache::addImage(const std::string& name) {
     if (!image) return nullptr;
     Texture* texture = Texture::create(std::move(*image));
     texture->setPath(path);
+    texture->setReloader([this, name, path] { return loadPicture(name, path); });
     textures_[path] = texture;
     return texture;
 }

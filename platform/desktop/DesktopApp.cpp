@@ -11,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
 
 namespace {
@@ -45,14 +46,34 @@ bool DesktopApp::open() {
     settings.headless = options_.headless;
     settings.width = static_cast<int>(std::lround(options_.width * zoom_));
     settings.height = static_cast<int>(std::lround(options_.height * zoom_));
+    if (options_.oldDrawing) settings.depthBits = 24;
     surface_ = eng::GLSurface::create(settings);
     if (!surface_) return false;
     renderer_ = std::make_unique<eng::Renderer>();
+    if (options_.oldDrawing) renderer_->setOptions({false, false});
     surface_->getWindowSize(openedWidth_, openedHeight_);
     updateScreenSize();
+    pickSheetDensity();
     eng::Director::getInstance()->setDrawHook([this](eng::Scene* scene) { drawFrame(scene); });
     if (options_.traceInput) installInputTrace();
     return true;
+}
+
+// Sheets come at the density the screen needs: its drawable pixels per design unit, as it
+// opens (a window shown at a zoom has fewer than the screen it emulates).
+void DesktopApp::pickSheetDensity() {
+    double density = options_.sheetDensity;
+    if (density < 0) density = options_.oldDrawing ? 1 : 0;
+    float perUnit = 0;
+    if (density == 0) {
+        int w = 0, h = 0;
+        surface_->getDrawableSize(w, h);
+        float designHigh = eng::Director::getInstance()->getWinSize().height;
+        perUnit = designHigh > 0 ? static_cast<float>(h) / designHigh : 0;
+    } else if (density < 1) {
+        perUnit = static_cast<float>(density);
+    }
+    eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(perUnit);
 }
 
 void DesktopApp::announceReady() const {
@@ -66,17 +87,33 @@ void DesktopApp::announceReady() const {
 void DesktopApp::updateScreenSize() {
     int w = 0, h = 0;
     surface_->getWindowSize(w, h);
-    // The emulated screen is the window seen without the zoom; at the size it opened with it
-    // is exactly the screen asked for (the zoomed window size is rounded).
-    eng::Size screen{static_cast<float>(w / zoom_), static_cast<float>(h / zoom_)};
-    if (w == openedWidth_ && h == openedHeight_)
-        screen = {static_cast<float>(options_.width), static_cast<float>(options_.height)};
-    eng::Director::getInstance()->setFrameSize(screen);
+    eng::Director* director = eng::Director::getInstance();
+    if (!screenChosen_) {
+        // The emulated screen is the window seen without the zoom: exactly the screen asked
+        // for (the zoomed window size is rounded).
+        director->setFrameSize(
+            {static_cast<float>(options_.width), static_cast<float>(options_.height)});
+        screenChosen_ = true;
+    }
+    // The screen at the window's opening zoom, scaled to fit the window as it is now.
+    const eng::Size screen = director->getFrameSize();
+    const float atOpening = static_cast<float>(openedHeight_) / screen.height;
+    const float fit = std::min(static_cast<float>(w) / (screen.width * atOpening),
+                               static_cast<float>(h) / (screen.height * atOpening));
+    view_.wide = screen.width * atOpening * fit;
+    view_.high = screen.height * atOpening * fit;
+    if (w == openedWidth_ && h == openedHeight_) {
+        view_.wide = static_cast<float>(w);
+        view_.high = static_cast<float>(h);
+    }
+    view_.x = (static_cast<float>(w) - view_.wide) / 2;
+    view_.y = (static_cast<float>(h) - view_.high) / 2;
 }
 
 eng::Vec2 DesktopApp::windowToDesign(float x, float y) const {
+    const eng::Size screen = eng::Director::getInstance()->getFrameSize();
     return eng::Director::getInstance()->pixelsToDesign(
-        {static_cast<float>(x / zoom_), static_cast<float>(y / zoom_)});
+        {(x - view_.x) / view_.wide * screen.width, (y - view_.y) / view_.high * screen.height});
 }
 
 int DesktopApp::touchIdFor(long long fingerId) {
@@ -87,12 +124,26 @@ int DesktopApp::touchIdFor(long long fingerId) {
 }
 
 void DesktopApp::drawFrame(eng::Scene* scene) {
-    int w = 0, h = 0;
+    int w = 0, h = 0, windowWide = 0, windowHigh = 0;
     surface_->getDrawableSize(w, h);
-    renderer_->beginFrame(w, h, eng::Director::getInstance()->getWinSize());
+    surface_->getWindowSize(windowWide, windowHigh);
+    // The view in drawable pixels (a window may have more pixels than points), y up.
+    const float perPoint = windowWide > 0 ? static_cast<float>(w) / windowWide : 1;
+    const int viewWide = static_cast<int>(std::lround(view_.wide * perPoint));
+    const int viewHigh = static_cast<int>(std::lround(view_.high * perPoint));
+    const int viewX = static_cast<int>(std::lround(view_.x * perPoint));
+    const int viewY = h - viewHigh - static_cast<int>(std::lround(view_.y * perPoint));
+    renderer_->beginFrame(viewWide, viewHigh, eng::Director::getInstance()->getWinSize(), viewX,
+                          viewY);
     renderer_->clear({0, 0, 0, 1});
     renderer_->drawScene(scene);
     renderer_->endFrame();
+    if (options_.headless && !options_.oldDrawing) surface_->flush();
+    if (!drewFirstFrame_) {
+        // The launch benchmark waits for this line.
+        drewFirstFrame_ = true;
+        eng::log("window: first frame drawn");
+    }
     if (captureNextDraw_) {
         captureNextDraw_ = false;
         captured_ = writeScreenshot();
@@ -243,12 +294,55 @@ void DesktopApp::handleEvent(const SDL_Event& event) {
     }
 }
 
+namespace {
+
+// The game's own key for an SDL key, or -1: the back keys, and each player's six buttons.
+int gameKeyOf(SDL_Keycode key) {
+    using namespace eng::KeyCode;
+    switch (key) {
+        case SDLK_LEFT:
+            return kLeft;
+        case SDLK_RIGHT:
+            return kRight;
+        case SDLK_UP:
+            return kUp;
+        case SDLK_DOWN:
+            return kDown;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return kEnter;
+        case SDLK_RSHIFT:
+            return kRightShift;
+        case SDLK_a:
+            return kA;
+        case SDLK_d:
+            return kD;
+        case SDLK_w:
+            return kW;
+        case SDLK_s:
+            return kS;
+        case SDLK_SPACE:
+            return kSpace;
+        case SDLK_LSHIFT:
+            return kLeftShift;
+        case SDLK_q:
+            return kQ;
+        case SDLK_e:
+            return kE;
+        default:
+            return isBackKey(key) ? kBack : -1;
+    }
+}
+
+}  // namespace
+
 void DesktopApp::handleKey(const SDL_Event& event) {
-    if (!isBackKey(event.key.keysym.sym)) return;
+    const int code = gameKeyOf(event.key.keysym.sym);
+    if (code < 0) return;
     if (event.type == SDL_KEYDOWN) {
-        if (!event.key.repeat) dispatcher().keyPressed(eng::KeyCode::kBack);
+        if (!event.key.repeat) dispatcher().keyPressed(code);
     } else {
-        dispatcher().keyReleased(eng::KeyCode::kBack);
+        dispatcher().keyReleased(code);
     }
 }
 

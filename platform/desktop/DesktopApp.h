@@ -47,6 +47,8 @@ private:
     void enterBackground();
     void enterForeground();
     void updateScreenSize();
+    void pickSheetDensity();
+    bool drewFirstFrame_ = false;
     // Window points (y down) to design units (y up).
     eng::Vec2 windowToDesign(float x, float y) const;
     int touchIdFor(long long fingerId);
@@ -59,6 +61,14 @@ private:
     Options options_;
     double zoom_ = 1;
     int openedWidth_ = 0, openedHeight_ = 0;
+    // Where the screen is shown in the window, in window points (y down). The game's screen
+    // (and so its design size) is chosen when the window opens; a window resized to another
+    // shape shows the same picture scaled to fit, centred, with black bars beside it.
+    struct View {
+        float x = 0, y = 0, wide = 1, high = 1;
+    };
+    View view_;
+    bool screenChosen_ = false;
     std::unique_ptr<eng::GLSurface> surface_;
     std::unique_ptr<eng::Renderer> renderer_;
     bool quit_ = false;

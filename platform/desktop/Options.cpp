@@ -45,6 +45,18 @@ bool isGameName(const std::string& name) {
            name == Global::chooseGameNameByGameMacro(Global::kRandomMacro);
 }
 
+bool isWebAddress(const std::string& url) {
+    for (const char* scheme : {"http://", "https://"}) {
+        const size_t length = std::strlen(scheme);
+        if (url.size() > length && url.compare(0, length, scheme) == 0) {
+            for (char c : url)
+                if (c <= ' ' || c > '~') return false;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 const char* optionsHelp() {
@@ -66,6 +78,11 @@ const char* optionsHelp() {
            "                       icecream curling platform crazyhit mole, or random)\n"
            "  --autoplay           bots play every human side with synthetic touches\n"
            "  --ai LEVEL           with --game: play against the computer at level 0, 1 or 2\n"
+           "  --old-drawing        for measuring: draw as the engine did before its speed-ups\n"
+           "  --sheet-density D    auto (from the screen), 1 (full) or 0.5 (half-size sheets)\n"
+           "  --dialog KIND        open that dialog window (2..12) over the first screen\n"
+           "  --time-url URL       the page whose Date header gives the network time\n"
+           "                       (https, or http when given here: a local test server)\n"
            "  --help               this text\n";
 }
 
@@ -112,6 +129,17 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         } else if (arg == "--zoom") {
             if (!parseDouble(value(), 0.1, 4.0, o.zoom))
                 return error = "--zoom needs a scale between 0.1 and 4", std::nullopt;
+        } else if (arg == "--old-drawing") {
+            o.oldDrawing = true;
+        } else if (arg == "--sheet-density") {
+            const char* v = value();
+            if (v && !std::strcmp(v, "auto")) {
+                o.sheetDensity = 0;
+            } else if (v && (!std::strcmp(v, "1") || !std::strcmp(v, "0.5"))) {
+                o.sheetDensity = std::atof(v);
+            } else {
+                return error = "--sheet-density needs auto, 1 or 0.5", std::nullopt;
+            }
         } else if (arg == "--autoplay") {
             o.autoplay = true;
         } else if (arg == "--trace-input") {
@@ -129,6 +157,15 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!parseLong(value(), 0, 2, n))
                 return error = "--ai needs a level: 0, 1 or 2", std::nullopt;
             o.aiLevel = static_cast<int>(n);
+        } else if (arg == "--dialog") {
+            if (!parseLong(value(), 2, 12, n))
+                return error = "--dialog needs a window kind from 2 to 12", std::nullopt;
+            o.dialog = static_cast<int>(n);
+        } else if (arg == "--time-url") {
+            const char* v = value();
+            if (!v || !isWebAddress(v))
+                return error = "--time-url needs an http:// or https:// address", std::nullopt;
+            o.timeUrl = v;
         } else {
             error = "unknown option: " + arg;
             return std::nullopt;

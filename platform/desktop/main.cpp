@@ -14,6 +14,7 @@
 #include "engine/store/FileUtils.h"
 #include "engine/store/Settings.h"
 #include "persistence/Utility.h"
+#include "services/NetworkTime.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     }
     if (options->seed) std::srand(*options->seed);
     if (!options->lang.empty()) Utility::setDeviceLanguage(options->lang);
+    if (!options->timeUrl.empty()) services::NetworkTime::setServerUrl(options->timeUrl);
 
     auto& files = eng::FileUtils::instance();
     if (!options->writableDir.empty()) files.setWritableDir(options->writableDir);
@@ -81,6 +83,13 @@ int main(int argc, char** argv) {
         window.setLifecycleHandlers([&game] { game.applicationDidEnterBackground(); },
                                     [&game] { game.applicationWillEnterForeground(); });
         game.applicationDidFinishLaunching();
+        if (options->dialog >= 0) {
+            // Once the splash has given way to the first screen.
+            const int kind = options->dialog;
+            director->getScheduler().scheduleOnce("main.dialog", director, 3.0f, [kind](float) {
+                Global::GetInstance()->showInGameLayer(kind, 0, false, "", "");
+            });
+        }
         status = window.run();
         eng::Settings::getInstance().flush();
         // Nodes go while the renderer can still free their textures.

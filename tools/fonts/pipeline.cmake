@@ -54,6 +54,44 @@ foreach(copy IN LISTS PAW_FONT_COPIES)
     list(APPEND PAW_FONT_OUTPUTS ${output})
 endforeach()
 
+# *.subset: a face of a font cut down to the characters the strings files use, plus the
+# ranges its "unicodes =" line names (fonttools' pyftsubset).
+find_program(PAW_PYFTSUBSET pyftsubset REQUIRED)
+file(GLOB PAW_STRINGS_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/strings/*)
+file(GLOB PAW_FONT_SUBSETS CONFIGURE_DEPENDS ${PAW_FONT_SOURCE_DIR}/*.subset)
+foreach(subset IN LISTS PAW_FONT_SUBSETS)
+    paw_font_source(${subset} font)
+    set(face 0)
+    set(unicodes "")
+    set(output "")
+    file(STRINGS ${subset} lines REGEX "^[ \t]*(face|unicodes|output)[ \t]*=")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^[ \t]*face[ \t]*=[ \t]*([0-9]+)")
+            set(face ${CMAKE_MATCH_1})
+        elseif(line MATCHES "^[ \t]*unicodes[ \t]*=[ \t]*([^ \t]+)")
+            set(unicodes ${CMAKE_MATCH_1})
+        elseif(line MATCHES "^[ \t]*output[ \t]*=[ \t]*([^ \t]+)")
+            set(output ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
+    if(output STREQUAL "")
+        message(FATAL_ERROR "${subset}: needs an \"output =\" line")
+    endif()
+    set(text_args "")
+    foreach(strings IN LISTS PAW_STRINGS_FILES)
+        list(APPEND text_args --text-file=${strings})
+    endforeach()
+    if(NOT unicodes STREQUAL "")
+        list(APPEND text_args --unicodes=${unicodes})
+    endif()
+    add_custom_command(OUTPUT ${PAW_RESOURCES_DIR}/${output}
+        COMMAND ${PAW_PYFTSUBSET} ${font} --font-number=${face} ${text_args}
+                --layout-features=* --output-file=${PAW_RESOURCES_DIR}/${output}
+        DEPENDS ${subset} ${font} ${PAW_STRINGS_FILES}
+        COMMENT "Cutting ${output} down to the characters in use" VERBATIM)
+    list(APPEND PAW_FONT_OUTPUTS ${PAW_RESOURCES_DIR}/${output})
+endforeach()
+
 # *.font: a digit atlas, painted and checked by paw_fonts.
 file(GLOB PAW_FONT_ATLASES CONFIGURE_DEPENDS ${PAW_FONT_SOURCE_DIR}/*.font)
 set(PAW_FONT_ATLAS_PAIRS "")

@@ -98,8 +98,10 @@ std::optional<Atlas> buildAtlas(const std::vector<SourceFrame>& frames, const At
             error = "frame " + frame->name + " has no pixels";
             return std::nullopt;
         }
-        const int k = frame->density;
-        if (k < 1 || frame->picture.width % k != 0 || frame->picture.height % k != 0) {
+        // Half frames are cut at any pixel: a pixel is two units or less, exact either way.
+        const int k = frame->half ? 1 : frame->density;
+        if (k < 1 || frame->density < 1 || frame->picture.width % k != 0 ||
+            frame->picture.height % k != 0) {
             error = "frame " + frame->name + " is " + std::to_string(frame->picture.width) + " x " +
                     std::to_string(frame->picture.height) + " pixels, not whole units at " +
                     std::to_string(k) + " pixels per unit";
@@ -147,12 +149,44 @@ std::optional<Atlas> buildAtlas(const std::vector<SourceFrame>& frames, const At
                       trim.width, trim.height};
         frame.trimLeft = trim.x;
         frame.trimTop = trim.y;
-        frame.originalWidth = sorted[i]->picture.width;
-        frame.originalHeight = sorted[i]->picture.height;
+        frame.originalWidth = sorted[i]->half ? sorted[i]->unitsWide : sorted[i]->picture.width;
+        frame.originalHeight = sorted[i]->half ? sorted[i]->unitsHigh : sorted[i]->picture.height;
         frame.density = sorted[i]->density;
+        frame.half = sorted[i]->half;
         atlas.frames.push_back(frame);
     }
     return atlas;
+}
+
+SourceFrame halved(const SourceFrame& frame) {
+    SourceFrame half;
+    half.name = frame.name;
+    half.density = frame.density;
+    half.half = true;
+    half.unitsWide = frame.picture.width / std::max(1, frame.density);
+    half.unitsHigh = frame.picture.height / std::max(1, frame.density);
+    const Picture& from = frame.picture;
+    half.picture = Picture((from.width + 1) / 2, (from.height + 1) / 2);
+    for (int y = 0; y < half.picture.height; ++y) {
+        for (int x = 0; x < half.picture.width; ++x) {
+            unsigned light[3] = {0, 0, 0}, alpha = 0;
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int sx = 2 * x + dx, sy = 2 * y + dy;
+                    if (sx >= from.width || sy >= from.height) continue;  // the clear padding
+                    const uint8_t* p = from.at(sx, sy);
+                    for (int c = 0; c < 3; ++c)
+                        light[c] += p[c] * p[3];
+                    alpha += p[3];
+                }
+            }
+            uint8_t* out = half.picture.at(x, y);
+            out[3] = static_cast<uint8_t>((alpha + 2) / 4);
+            for (int c = 0; c < 3; ++c)
+                out[c] = alpha ? static_cast<uint8_t>((light[c] + alpha / 2) / alpha) : 0;
+        }
+    }
+    return half;
 }
 
 std::string sheetText(const Atlas& atlas, const std::string& pictureName) {
@@ -165,17 +199,32 @@ std::string sheetText(const Atlas& atlas, const std::string& pictureName) {
     for (const AtlasFrame& frame : atlas.frames) {
         // The offset runs from the original's centre to the trimmed part's centre, y up; it
         // and the original size are in design units.
-        const int k = frame.density;
-        const double offsetX =
-            (frame.trimLeft - (frame.originalWidth - frame.rect.width) / 2.0) / k;
-        const double offsetY =
-            ((frame.originalHeight - frame.rect.height) / 2.0 - frame.trimTop) / k;
+        double offsetX = 0, offsetY = 0;
+        int unitsWide = 0, unitsHigh = 0;
+        std::string density;
+        if (!frame.half) {
+            const int k = frame.density;
+            offsetX = (frame.trimLeft - (frame.originalWidth - frame.rect.width) / 2.0) / k;
+            offsetY = ((frame.originalHeight - frame.rect.height) / 2.0 - frame.trimTop) / k;
+            unitsWide = frame.originalWidth / k;
+            unitsHigh = frame.originalHeight / k;
+            if (k != 1) density = std::to_string(k);
+        } else {
+            const double perUnit = frame.density / 2.0;
+            offsetX =
+                (frame.trimLeft + frame.rect.width / 2.0) / perUnit - frame.originalWidth / 2.0;
+            offsetY =
+                frame.originalHeight / 2.0 - (frame.trimTop + frame.rect.height / 2.0) / perUnit;
+            unitsWide = frame.originalWidth;
+            unitsHigh = frame.originalHeight;
+            if (frame.density != 2) density = formatNumber(perUnit);
+        }
         text += "frame " + frame.name + " " + std::to_string(frame.rect.x) + " " +
                 std::to_string(frame.rect.y) + " " + std::to_string(frame.rect.width) + " " +
                 std::to_string(frame.rect.height) + " 0 " + formatNumber(offsetX) + " " +
-                formatNumber(offsetY) + " " + std::to_string(frame.originalWidth / k) + " " +
-                std::to_string(frame.originalHeight / k);
-        if (k != 1) text += " " + std::to_string(k);
+                formatNumber(offsetY) + " " + std::to_string(unitsWide) + " " +
+                std::to_string(unitsHigh);
+        if (!density.empty()) text += " " + density;
         text += "\n";
     }
     return text;

@@ -15,6 +15,10 @@ struct SourceFrame {
     std::string name;
     Picture picture;
     int density = 1;
+    // A copy at half the pixels (see halved): `density` over 2 pixels per unit, and its size
+    // in design units given here, as the picture may have been padded to even pixels.
+    bool half = false;
+    int unitsWide = 0, unitsHigh = 0;
 };
 
 struct AtlasOptions {
@@ -29,8 +33,9 @@ struct AtlasFrame {
     std::string name;
     Box rect;
     int trimLeft = 0, trimTop = 0;
-    int originalWidth = 0, originalHeight = 0;
+    int originalWidth = 0, originalHeight = 0;  // in design units for a half frame
     int density = 1;
+    bool half = false;
 };
 
 struct Atlas {
@@ -52,6 +57,10 @@ Box opaqueBounds(const Picture& picture);
 // number of design units or the frames do not fit.
 std::optional<Atlas> buildAtlas(const std::vector<SourceFrame>& frames, const AtlasOptions& options,
                                 std::string& error);
+
+// The frame at half its pixels per unit: the picture padded with clear pixels to even sides
+// and each 2 x 2 pixels averaged into one (by their light, so clear pixels lend no colour).
+SourceFrame halved(const SourceFrame& frame);
 
 // The frame list the engine's sprite-frame cache reads: rects in pixels, offsets and
 // original sizes in design units, and the density after them where it is not 1.

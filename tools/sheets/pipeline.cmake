@@ -112,11 +112,13 @@ endforeach()
 set(PAW_ROLE_SHEET ${PAW_RESOURCES_DIR}/roles/roles.pv.plist)
 file(MAKE_DIRECTORY ${PAW_RESOURCES_DIR}/roles)
 add_custom_command(OUTPUT ${PAW_ROLE_SHEET} ${PAW_RESOURCES_DIR}/roles/roles.pv.pawx
+           ${PAW_RESOURCES_DIR}/roles/roles.pv.half.plist ${PAW_RESOURCES_DIR}/roles/roles.pv.half.pawx
     COMMAND paw_sheets pack --sheet ${PAW_ROLE_SHEET} --max 4096 ${PAW_ROLE_PACK_ARGS}
-            --key-file ${PAW_ARCHIVE_KEY_FILE}
+            --key-file ${PAW_ARCHIVE_KEY_FILE} --smaller ${PAW_RESOURCES_DIR}/roles/roles.pv.half.plist
     DEPENDS ${PAW_ROLE_SKIN_PICTURES} ${PAW_ARCHIVE_KEY_FILE} paw_sheets
     COMMENT "Packing roles/roles.pv.plist" VERBATIM)
-list(APPEND PAW_PICTURE_OUTPUTS ${PAW_ROLE_SHEET} ${PAW_RESOURCES_DIR}/roles/roles.pv.pawx)
+list(APPEND PAW_PICTURE_OUTPUTS ${PAW_ROLE_SHEET} ${PAW_RESOURCES_DIR}/roles/roles.pv.pawx
+     ${PAW_RESOURCES_DIR}/roles/roles.pv.half.plist ${PAW_RESOURCES_DIR}/roles/roles.pv.half.pawx)
 
 # --- The in-game set -> ingame/sprite.pv.plist ------------------------------------------------
 # One SVG per frame: ingame/<name>.svg becomes the frame "<name>.png"; ingame/density.txt
@@ -143,12 +145,15 @@ paw_check_densities(${PAW_INGAME_DENSITIES} "${PAW_INGAME_DENSITY_LISTED}" "${PA
 file(CONFIGURE OUTPUT ${PAW_PICTURES_WORK}/ingame_frames.txt CONTENT "${PAW_INGAME_LIST}" @ONLY)
 set(PAW_INGAME_SHEET ${PAW_RESOURCES_DIR}/ingame/sprite.pv.plist)
 add_custom_command(OUTPUT ${PAW_INGAME_SHEET} ${PAW_RESOURCES_DIR}/ingame/sprite.pv.pawx
+           ${PAW_RESOURCES_DIR}/ingame/sprite.pv.half.plist ${PAW_RESOURCES_DIR}/ingame/sprite.pv.half.pawx
     COMMAND paw_sheets pack --sheet ${PAW_INGAME_SHEET} --max 2048
             --list ${PAW_PICTURES_WORK}/ingame_frames.txt --key-file ${PAW_ARCHIVE_KEY_FILE}
+            --smaller ${PAW_RESOURCES_DIR}/ingame/sprite.pv.half.plist
     DEPENDS ${PAW_INGAME_PNGS} ${PAW_PICTURES_WORK}/ingame_frames.txt ${PAW_ARCHIVE_KEY_FILE}
             paw_sheets
     COMMENT "Packing ingame/sprite.pv.plist" VERBATIM)
-list(APPEND PAW_PICTURE_OUTPUTS ${PAW_INGAME_SHEET} ${PAW_RESOURCES_DIR}/ingame/sprite.pv.pawx)
+list(APPEND PAW_PICTURE_OUTPUTS ${PAW_INGAME_SHEET} ${PAW_RESOURCES_DIR}/ingame/sprite.pv.pawx
+     ${PAW_RESOURCES_DIR}/ingame/sprite.pv.half.plist ${PAW_RESOURCES_DIR}/ingame/sprite.pv.half.pawx)
 
 # --- Sheets by folder: sheets/<path>/ -> <path>.pv.plist ----------------------------------------
 # A folder under sheets/ that holds SVGs is a sheet: sheets/end/sprite/end_crown.svg becomes the
@@ -209,14 +214,29 @@ foreach(sheet IN LISTS PAW_SHEET_ROOTS)
     set(list_file ${PAW_SHEETS_WORK}/${list_name}_frames.txt)
     file(CONFIGURE OUTPUT ${list_file} CONTENT "${frame_list}" @ONLY)
     set(plist ${PAW_RESOURCES_DIR}/${sheet}.pv.plist)
+    # A sheet the game names otherwise (the lucky wheel's "wheel.plist") says so in the one
+    # line of its folder's sheet-name.txt: the file name under Resources/pawtumble/.
+    set(sheet_name_file ${PAW_SHEETS_SOURCE}/${sheet}/sheet-name.txt)
+    if(EXISTS ${sheet_name_file})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sheet_name_file})
+        file(STRINGS ${sheet_name_file} sheet_file LIMIT_COUNT 1)
+        string(STRIP "${sheet_file}" sheet_file)
+        if(NOT sheet_file MATCHES "^[A-Za-z0-9_/]+\\.plist$")
+            message(FATAL_ERROR "${sheet_name_file}: a name like wheel.plist, not \"${sheet_file}\"")
+        endif()
+        set(plist ${PAW_RESOURCES_DIR}/${sheet_file})
+    endif()
+    string(REGEX REPLACE "\\.plist$" ".pawx" sealed ${plist})
+    # Every sheet has a copy at half the pixels beside it, for screens with few pixels per unit.
+    string(REGEX REPLACE "\\.plist$" ".half" half ${plist})
     get_filename_component(plist_folder ${plist} DIRECTORY)
     file(MAKE_DIRECTORY ${plist_folder})
-    add_custom_command(OUTPUT ${plist} ${PAW_RESOURCES_DIR}/${sheet}.pv.pawx
+    add_custom_command(OUTPUT ${plist} ${sealed} ${half}.plist ${half}.pawx
         COMMAND paw_sheets pack --sheet ${plist} --max 2048 --list ${list_file}
-                --key-file ${PAW_ARCHIVE_KEY_FILE}
+                --key-file ${PAW_ARCHIVE_KEY_FILE} --smaller ${half}.plist
         DEPENDS ${frame_pngs} ${list_file} ${PAW_ARCHIVE_KEY_FILE} paw_sheets
-        COMMENT "Packing ${sheet}.pv.plist" VERBATIM)
-    list(APPEND PAW_PICTURE_OUTPUTS ${plist} ${PAW_RESOURCES_DIR}/${sheet}.pv.pawx)
+        COMMENT "Packing ${plist}" VERBATIM)
+    list(APPEND PAW_PICTURE_OUTPUTS ${plist} ${sealed} ${half}.plist ${half}.pawx)
 endforeach()
 
 # --- Plain pictures by path: files/<path>.svg -> <path>.png -------------------------------------

@@ -5,7 +5,7 @@
 //                         <out.svg> <out-layout.txt>
 //       every part of one skin side by side in one SVG, and where each lies
 //   paw_sheets pack --sheet <out.plist> [--list <frames.txt>] [--from <prefix> <png> <layout>]...
-//                   [--padding N] [--max N] [--key-file <key.txt>]
+//                   [--padding N] [--max N] [--key-file <key.txt>] [--smaller <half.plist>]
 //       packs frames into out.plist and the picture beside it (out.png): PNGs named in a
 //       list ("frame-name path [density]" per line; a picture drawn at 2 or more pixels
 //       per design unit says how many), and the parts of skin pictures, named
@@ -47,7 +47,7 @@ int usage() {
         "usage: paw_sheets skin --style S --palette P... IN.svg OUT.svg | "
         "skin-sheet --style S --palette P... --parts P OUT.svg OUT-LAYOUT | "
         "pack --sheet OUT.plist [--list L] [--from PREFIX PNG LAYOUT]... [--padding N] [--max N] "
-        "[--key-file K] | "
+        "[--key-file K] [--smaller HALF.plist] | "
         "preview --parts P --poses P --work DIR --out OUT.svg [--scale S] [--pose P] SKIN... | "
         "parts-doc --parts P [--check DOC] | --self-test");
 }
@@ -212,7 +212,7 @@ std::optional<sheets::ArchiveKey> readArchiveKey(const std::string& path, std::s
 }
 
 int pack(const std::vector<std::string>& args) {
-    std::string sheetPath, error;
+    std::string sheetPath, smallerPath, error;
     std::optional<sheets::ArchiveKey> key;
     sheets::AtlasOptions options;
     std::vector<sheets::SourceFrame> frames;
@@ -220,6 +220,8 @@ int pack(const std::vector<std::string>& args) {
         const size_t left = args.size() - i - 1;
         if (args[i] == "--sheet" && left >= 1) {
             sheetPath = args[++i];
+        } else if (args[i] == "--smaller" && left >= 1) {
+            smallerPath = args[++i];
         } else if (args[i] == "--list" && left >= 1) {
             if (!addListedFrames(args[++i], frames, error)) return fail(error);
         } else if (args[i] == "--from" && left >= 3) {
@@ -244,9 +246,24 @@ int pack(const std::vector<std::string>& args) {
     if (!atlas) return fail(sheetPath + ": " + error);
     const auto pictureName = sheets::writeSheetPicture(sheetPath, atlas->picture, key, error);
     if (!pictureName) return fail(error);
-    if (!sheets::writeTextFile(sheetPath, sheets::sheetText(*atlas, *pictureName))) {
-        return fail("cannot write " + sheetPath);
+    std::string text = sheets::sheetText(*atlas, *pictureName);
+    if (!smallerPath.empty()) {
+        // The copy at half the pixels, for screens with few pixels per design unit.
+        std::vector<sheets::SourceFrame> halves;
+        for (const sheets::SourceFrame& frame : frames)
+            halves.push_back(sheets::halved(frame));
+        auto smaller = sheets::buildAtlas(halves, options, error);
+        if (!smaller) return fail(smallerPath + ": " + error);
+        const auto smallerPicture =
+            sheets::writeSheetPicture(smallerPath, smaller->picture, key, error);
+        if (!smallerPicture) return fail(error);
+        if (!sheets::writeTextFile(smallerPath, sheets::sheetText(*smaller, *smallerPicture)))
+            return fail("cannot write " + smallerPath);
+        const size_t slash = smallerPath.rfind('/');
+        text += "smaller 0.5 " +
+                (slash == std::string::npos ? smallerPath : smallerPath.substr(slash + 1)) + "\n";
     }
+    if (!sheets::writeTextFile(sheetPath, text)) return fail("cannot write " + sheetPath);
     return 0;
 }
 

@@ -52,7 +52,7 @@ HockeyContainer* HockeyBot::getSide() const {
 }
 
 void HockeyBot::update(float dt) {
-    const bool canPlay = game_->roundState == HockeyGame::kInPlay && game_->bottomSide->isReady;
+    const bool canPlay = game_->roundState == HockeyGame::kPlaying && game_->bottomSide->isReady;
     if (!canPlay) {
         if (pressing_) liftFinger();
         return;
@@ -111,14 +111,14 @@ void HockeyBot::dragTowardsAim(float dt) {
 }
 
 float HockeyBot::predictCrossingX() const {
-    const eng::Vec2 ball = game_->ball->getPosition();
+    const eng::Vec2 ball = game_->ballPosition;
     const eng::Vec2 velocity = game_->ballVelocity;
     const float lineY = getSide()->getRoleCollideWorldPos().y;
     const bool coming = isTop_ ? velocity.y > 0 : velocity.y < 0;
     // A ball going away, or not served yet: wait in the middle of where it is.
     if (!coming || velocity.y == 0) return ball.x;
     const float seconds = (lineY - ball.y) / velocity.y;
-    const float radius = game_->ball->getContentSize().width / 2;
+    const float radius = HockeyGame::kBallRadius;
     return foldBetween(ball.x + velocity.x * seconds, game_->fieldRect.minX() + radius,
                        game_->fieldRect.maxX() - radius);
 }

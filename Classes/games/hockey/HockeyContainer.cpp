@@ -171,8 +171,7 @@ void HockeyContainer::showScoreLight() {
 }
 
 void HockeyContainer::addScore() {
-    const Global* global = Global::GetInstance();
-    const int before = isTop ? global->topScore : global->bottomScore;
+    const int before = getScore();
     eng::Node* lights = boardChild(kLightsTag);
     eng::Node* place = lights ? lights->getChildByTag(kLightsTag + before) : nullptr;
     if (place) {
@@ -191,9 +190,7 @@ void HockeyContainer::addScore() {
 }
 
 void HockeyContainer::onIncrease() {
-    Global* global = Global::GetInstance();
-    int16_t& score = isTop ? global->topScore : global->bottomScore;
-    score = static_cast<int16_t>(score + 1);
+    changeScore(1);
     game->startRound();
 }
 

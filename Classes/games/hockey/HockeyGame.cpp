@@ -5,11 +5,11 @@
 
 #include "Controls/CSNode.h"
 #include "Controls/ScrollRectNode.h"
-#include "core/BaseScene.h"
 #include "core/Global.h"
 #include "engine/actions/Actions.h"
 #include "engine/director/Director.h"
 #include "engine/input/Touch.h"
+#include "games/hockey/HockeyBot.h"
 #include "games/hockey/HockeyContainer.h"
 #include "persistence/Utility.h"
 
@@ -18,9 +18,7 @@ namespace {
 constexpr eng::Color4B kDeepSpace{13, 33, 92, 255};
 constexpr eng::Color4B kNearSpace{13, 73, 147, 255};
 constexpr float kGradientHeight = 500;
-constexpr float kZoomFrom = 1.5f;
-constexpr float kZoomWait = 0.2f;
-constexpr float kZoomSeconds = 1.8f;
+constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.2f, .seconds = 1.8f};
 constexpr float kOffScreen = -9999;
 constexpr const char* kBallFile = "hockey_ball.csb";
 constexpr const char* kCollideFile = "ingame/ingame_collide_effect.csb";
@@ -32,10 +30,30 @@ float clampSpeed(float v) {
 
 }  // namespace
 
+const GameRecord& HockeyGame::record() {
+    static const GameRecord hockey{.name = "hockey",
+                                   .macro = kMacro,
+                                   .storeId = kStoreId,
+                                   .scene = &scene,
+                                   .attachBot = &attachBotAs<HockeyGame, HockeyBot>,
+                                   .controls = &controls};
+    return hockey;
+}
+
+ControlTable HockeyGame::controls(const BaseGame&) {
+    const eng::Vec2 thumb{eng::Director::getInstance()->getWinSize().width / 2, 300};
+    return {.bindings = {{.button = PlayerButton::Left,
+                          .kind = KeyBinding::Kind::Drag,
+                          .at = thumb,
+                          .velocity = {-kKeySlideSpeed, 0}},
+                         {.button = PlayerButton::Right,
+                          .kind = KeyBinding::Kind::Drag,
+                          .at = thumb,
+                          .velocity = {kKeySlideSpeed, 0}}}};
+}
+
 eng::Scene* HockeyGame::scene() {
-    BaseScene* scene = BaseScene::create();
-    if (HockeyGame* layer = create()) scene->addChild(layer);
-    return scene;
+    return sceneOf<HockeyGame>();
 }
 
 HockeyGame* HockeyGame::create() {
@@ -43,17 +61,12 @@ HockeyGame* HockeyGame::create() {
 }
 
 HockeyGame::HockeyGame() {
-    touches_ = eng::TouchAllAtOnceListener::create();
-    touches_->onTouchesBegan = [this](const std::vector<eng::Touch*>& t) { touchesBegan(t); };
-    touches_->onTouchesMoved = [this](const std::vector<eng::Touch*>& t) { touchesMoved(t); };
-    touches_->onTouchesEnded = [this](const std::vector<eng::Touch*>& t) { touchesEnded(t); };
-    touches_->onTouchesCancelled = [this](const std::vector<eng::Touch*>& t) { touchesEnded(t); };
-    eng::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(
-        touches_, this);
-    topSide = HockeyContainer::create(true, this);
-    bottomSide = HockeyContainer::create(false, this);
-    addChild(topSide, kContainerZOrder);
-    addChild(bottomSide, kContainerZOrder);
+    listenForTouches({
+        .began = [this](const std::vector<eng::Touch*>& t) { touchesBegan(t); },
+        .moved = [this](const std::vector<eng::Touch*>& t) { touchesMoved(t); },
+        .ended = [this](const std::vector<eng::Touch*>& t) { touchesEnded(t); },
+    });
+    addSides(bottomSide, topSide, this);
 }
 
 bool HockeyGame::init() {
@@ -62,11 +75,16 @@ bool HockeyGame::init() {
     setBgColor(kDeepSpace, false);
     setGradientBgColor(kDeepSpace, kNearSpace, kGradientHeight);
     const eng::Size win = eng::Director::getInstance()->getWinSize();
-    bottomBg->addParallelBg("hockey_bg_star", 120, {1536, 0}, 3, {0, 0}, false);
-    bottomBg->addParallelBg("hockey_bg_landscape", -80, {1770, win.height / 2}, 3, {0, 0}, false);
-    addParallelBg("hockey_bg_obs", -90, {1536, 0}, 3, {0, 0}, false);
-    bottomSide->startAnim();
-    topSide->startAnim();
+    // The stars and the far landscape only behind the bottom side; the obstacles on both.
+    bottomBg->addParallelBg(
+        {.picture = "hockey_bg_star", .speed = 120, .spacing = 1536, .count = 3});
+    bottomBg->addParallelBg({.picture = "hockey_bg_landscape",
+                             .speed = -80,
+                             .spacing = 1770,
+                             .y = win.height / 2,
+                             .count = 3});
+    addParallelBg({.picture = "hockey_bg_obs", .speed = -90, .spacing = 1536, .count = 3});
+    startOpenings();
 
     const float s = Utility::getPhoneXScale();
     fieldRect = eng::Rect(win.width / 2 - kFieldHalfWidth, win.height / 2 - kFieldHalfHeight * s,
@@ -84,10 +102,7 @@ bool HockeyGame::init() {
     addChild(collideEffect, kFieldZOrder);
     collideEffect->pauseAnim();
 
-    setScale(kZoomFrom);
-    runAction(
-        eng::Sequence::create({eng::DelayTime::create(kZoomWait),
-                               eng::EaseSineOut::create(eng::ScaleTo::create(kZoomSeconds, 1))}));
+    zoomIn(kZoom);
     return true;
 }
 
@@ -97,11 +112,12 @@ void HockeyGame::startRound() {
         gameSet(0);
         return;
     }
-    roundState = kInPlay;
+    roundState = kPlaying;
     topSide->rallyTime = 0;
     const eng::Size win = eng::Director::getInstance()->getWinSize();
+    ballPosition = {win.width / 2, win.height / 2};
     ball->setVisible(true);
-    ball->setPosition(win.width / 2, win.height / 2);
+    ball->setPosition(ballPosition);
     ball->play("enter", false);
     ball->setLastFrameCallFunc([this] { onBallEnter(); });
     ballVelocity = {0, 0};
@@ -127,23 +143,19 @@ void HockeyGame::showCollideAt(const eng::Vec2& worldPoint) {
 void HockeyGame::update(float dt) {
     BaseGame::update(dt);
     if (roundState == kWaiting) {
-        if (bottomSide->isReady || topSide->isReady) {
-            roundState = kInPlay;
-            startRound();
-        }
+        if (startPlayWhenReady()) startRound();
         return;
     }
-    if (roundState == kInPlay) moveBall(dt);
+    if (roundState == kPlaying) moveBall(dt);
 }
 
 void HockeyGame::moveBall(float dt) {
     ball->setRotation(ball->getRotation() + ballVelocity.x * ballVelocity.y * dt / 1000);
-    ball->setPosition(ball->getPosition() + ballVelocity * dt);
-    const eng::Vec2 at = ball->getPosition();
-    const eng::Size size = ball->getContentSize();
-    bool hit = bounceOffWalls(at, size);
-    hit = bounceOffSaucer(bottomSide, at, size) || hit;
-    hit = bounceOffSaucer(topSide, at, size) || hit;
+    ballPosition = ballPosition + ballVelocity * dt;
+    ball->setPosition(ballPosition);
+    bool hit = bounceOffWalls();
+    hit = bounceOffSaucer(bottomSide) || hit;
+    hit = bounceOffSaucer(topSide) || hit;
     if (topSide->isAI) steerComputer(dt);
     if (hit) {
         ball->play("collide", false);
@@ -152,39 +164,40 @@ void HockeyGame::moveBall(float dt) {
         const float gain = ballVelocity.lengthSquared() / 1690000 + 0.2f;
         Utility::playSFX(kCollideSound, false, gain);
     }
-    countGoal(at, size);
+    countGoal();
 }
 
-bool HockeyGame::bounceOffWalls(const eng::Vec2& at, const eng::Size& size) {
+bool HockeyGame::bounceOffWalls() {
+    const eng::Vec2 at = ballPosition;
     bool hit = false;
-    if (at.x - size.width / 2 <= fieldRect.minX()) {
+    if (at.x - kBallRadius <= fieldRect.minX()) {
         ballVelocity.x = std::abs(ballVelocity.x);
         hit = true;
-        showCollideAt({at.x - size.width / 2, at.y});
+        showCollideAt({at.x - kBallRadius, at.y});
     }
-    if (at.x + size.width / 2 >= fieldRect.maxX()) {
+    if (at.x + kBallRadius >= fieldRect.maxX()) {
         ballVelocity.x = -std::abs(ballVelocity.x);
         hit = true;
-        showCollideAt({at.x + size.width / 2, at.y});
+        showCollideAt({at.x + kBallRadius, at.y});
     }
     return hit;
 }
 
-bool HockeyGame::bounceOffSaucer(HockeyContainer* side, const eng::Vec2& at,
-                                 const eng::Size& size) {
+bool HockeyGame::bounceOffSaucer(HockeyContainer* side) {
+    const eng::Vec2 at = ballPosition;
     const eng::Vec2 centre = side->getRoleCollideWorldPos();
     if (centre.distanceSquared(at) >= kHitRangeSquared) return false;
     const eng::Vec2 away = (at - centre).normalized();
     ballVelocity = away * ballVelocity.length();
     side->roleScaleAnim();
-    side->showCollideAt(centre + away * (size.width / 2));
+    side->showCollideAt(centre + away * kBallRadius);
     return true;
 }
 
 // Keen at first, then it tires: after aiExtTime in a rally it drifts away from the ball.
 void HockeyGame::steerComputer(float dt) {
     topSide->rallyTime += dt;
-    const float ballX = ball->getPositionX();
+    const float ballX = ballPosition.x;
     const float saucerX = topSide->getRoleCollideWorldPos().x;
     // The top side's frame is turned, so its x runs against the window's.
     if (topSide->rallyTime < topSide->aiExtTime)
@@ -193,26 +206,23 @@ void HockeyGame::steerComputer(float dt) {
         topSide->moveHoldAndRole({kGiveWayRate * dt * (ballX - saucerX), 0});
 }
 
-void HockeyGame::countGoal(const eng::Vec2& at, const eng::Size& size) {
-    if (at.y + size.height / 2 < fieldRect.minY()) {
+void HockeyGame::countGoal() {
+    const eng::Vec2 at = ballPosition;
+    if (at.y + kBallRadius < fieldRect.minY()) {
         bottomSide->showScoreLight();
         topSide->addScore();
         roundState = kScored;
-    } else if (at.y - size.height / 2 > fieldRect.maxY()) {
+    } else if (at.y - kBallRadius > fieldRect.maxY()) {
         topSide->showScoreLight();
         bottomSide->addScore();
         roundState = kScored;
     }
 }
 
-bool HockeyGame::isTopHalf(const eng::Touch* touch) const {
-    return touch->getLocation().y > eng::Director::getInstance()->getWinSize().height / 2;
-}
-
 void HockeyGame::touchesBegan(const std::vector<eng::Touch*>& touches) {
     if (!bottomSide->isReady) return;
     for (const eng::Touch* touch : touches) {
-        const bool top = isTopHalf(touch);
+        const bool top = isTopHalf(touch->getLocation());
         std::optional<int>& steering = top ? topTouch : bottomTouch;
         if (steering) continue;
         steering = touch->getId();

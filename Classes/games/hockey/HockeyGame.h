@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/input/EventDispatcher.h"
 #include "match/BaseGame.h"
+#include "match/GameRecord.h"
 
 namespace eng {
 class Scene;
@@ -19,13 +19,15 @@ class ScrollRectNode;
 // with every hit, and a ball that leaves past one end scores for the other. First to 5 wins.
 class HockeyGame : public BaseGame {
 public:
-    static constexpr int kWaiting = 0, kInPlay = 1, kScored = 2;  // roundState
-    static constexpr int kContainerZOrder = 100;
+    static constexpr int kMacro = 4;
+    static constexpr int kStoreId = 4;
+    static constexpr int kScored = 2;  // roundState after kWaiting and kPlaying (ball in play)
     static constexpr int kFieldZOrder = 101;
     static constexpr int kLastScoreBeforeWin = 4;  // a score above this ends the match
     static constexpr float kFieldHalfWidth = 430;
     static constexpr float kFieldHalfHeight = 580;  // times the phone-shape scale
     static constexpr float kBallSize = 192;
+    static constexpr float kBallRadius = kBallSize / 2;
     static constexpr float kServeSpeed = 1000;
     static constexpr int kServeSpread = 110;  // most x speed of a serve
     static constexpr float kHitRangeSquared = 38000;
@@ -34,6 +36,10 @@ public:
     static constexpr float kChaseRate = 20;   // the computer's pull towards the ball
     static constexpr float kGiveWayRate = 8;  // and its drift away once it tires
 
+    static const GameRecord& record();
+    // Left and right (A and D, or a stick) slide the saucer, as a finger dragged sideways.
+    static ControlTable controls(const BaseGame& game);
+    static constexpr float kKeySlideSpeed = 1400;  // points a second
     static eng::Scene* scene();
     static HockeyGame* create();
     bool init() override;
@@ -51,8 +57,10 @@ public:
     HockeyContainer* bottomSide = nullptr;
     HockeyContainer* topSide = nullptr;
     eng::Rect fieldRect;
-    CSNode* ball = nullptr;
+    // The ball as the rules move it, in the field's (the layer's) points; `ball` shows it.
+    eng::Vec2 ballPosition;
     eng::Vec2 ballVelocity;
+    CSNode* ball = nullptr;
     CSNode* collideEffect = nullptr;
     std::optional<int> topTouch, bottomTouch;  // the one touch steering each side
 
@@ -61,11 +69,8 @@ protected:
 
 private:
     void moveBall(float dt);
-    bool bounceOffWalls(const eng::Vec2& at, const eng::Size& size);
-    bool bounceOffSaucer(HockeyContainer* side, const eng::Vec2& at, const eng::Size& size);
+    bool bounceOffWalls();
+    bool bounceOffSaucer(HockeyContainer* side);
     void steerComputer(float dt);
-    void countGoal(const eng::Vec2& at, const eng::Size& size);
-    bool isTopHalf(const eng::Touch* touch) const;
-
-    eng::RefPtr<eng::TouchAllAtOnceListener> touches_;
+    void countGoal();
 };

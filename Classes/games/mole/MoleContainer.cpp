@@ -53,6 +53,7 @@ void MoleContainer::buildScoreDisplay() {
     display->setPosition(viewSize.width - 190, 80);
     addChild(display, kScoreZOrder);
     eng::LabelAtlas* slash = Global::genFont_score120("/");
+    slash->setAnchorPoint({0.5f, 0.5f});  // centred between the score and the goal
     display->addChild(slash);
     char goal[8];
     std::snprintf(goal, sizeof goal, "%d", MoleGame::kWinScore);
@@ -176,11 +177,8 @@ void MoleContainer::showScorePopUp(eng::Node* slot, float top, bool positive) {
 }
 
 void MoleContainer::addScore(bool positive) {
-    Global* global = Global::GetInstance();
-    int16_t& score = isTop ? global->topScore : global->bottomScore;
-    const int16_t before = score;
-    score =
-        positive ? static_cast<int16_t>(score + 1) : static_cast<int16_t>(std::max(0, score - 2));
+    const int before = getScore();
+    const int score = changeScore(positive ? kHitPoints : -kOwnCatPenalty);
     scoreLabel->setString(std::to_string(score));
     if (score > before) {
         scoreLabel->stopAllActions();
@@ -194,4 +192,11 @@ eng::Vec2 MoleContainer::getFigureCentreInWindow(int hole) const {
     const eng::Node* slot = getSlot(hole);
     const float middle = slot->getPositionY() + kFigureHeight * kFigureScale / 2;
     return slot->getParent()->convertToWorldSpace({slot->getPositionX(), std::max(middle, 40.f)});
+}
+
+eng::Vec2 MoleContainer::getCatCentreWhenUp(int hole) const {
+    const eng::Node* slot = getSlot(hole);
+    const eng::Vec2 inWindow = slot->getParent()->convertToWorldSpace(
+        {slot->getPositionX(), upY + kFigureHeight * kFigureScale / 2});
+    return convertToNodeSpace(inWindow);
 }

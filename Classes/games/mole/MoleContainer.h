@@ -25,6 +25,8 @@ public:
     static constexpr float kFigureHeight = 340;  // of an unscaled cat, from its feet
     static constexpr float kHitHalfWidth = 150;
     static constexpr float kOpeningDelay = 4;
+    static constexpr int kHitPoints = 1;      // for the opponent's cat
+    static constexpr int kOwnCatPenalty = 2;  // for one's own
     static constexpr const char* kDeadName = "die";
 
     static MoleContainer* create(bool isTop, MoleGame* game);
@@ -44,6 +46,8 @@ public:
     eng::Node* getSlot(int hole) const { return slots[static_cast<size_t>(hole)]; }
     // Where a cat in hole i would be tapped best, in window points.
     eng::Vec2 getFigureCentreInWindow(int hole) const;
+    // The middle of a cat fully up in hole i, in this side's frame.
+    eng::Vec2 getCatCentreWhenUp(int hole) const;
 
     MoleGame* const game;
     SideContainer* const moleOverlay;

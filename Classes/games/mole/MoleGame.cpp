@@ -1,9 +1,8 @@
 #include "games/mole/MoleGame.h"
 
-#include "core/BaseScene.h"
 #include "core/Global.h"
-#include "engine/actions/Actions.h"
-#include "engine/director/Director.h"
+#include "engine/input/Touch.h"
+#include "games/mole/MoleBot.h"
 #include "games/mole/MoleContainer.h"
 #include "persistence/Utility.h"
 
@@ -12,9 +11,7 @@ namespace {
 constexpr eng::Color4B kSea{66, 200, 255, 255};
 constexpr eng::Color4B kShallows{124, 225, 255, 255};
 constexpr float kGradientHeight = 870;
-constexpr float kZoomFrom = 1.5f;
-constexpr float kZoomWait = 0.3f;
-constexpr float kZoomSeconds = 3;
+constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.3f, .seconds = 3};
 
 // Per frame a shut hole opens with 10 chances in 1001, for 0.42 to 2.40 s, and shows the
 // opponent's cat with 70 chances in 101.
@@ -30,10 +27,32 @@ bool rollShowsOpponent() {
 
 }  // namespace
 
+const GameRecord& MoleGame::record() {
+    static const GameRecord mole{.name = "mole",
+                                 .macro = kMacro,
+                                 .storeId = kStoreId,
+                                 .scene = &scene,
+                                 .attachBot = &attachBotAs<MoleGame, MoleBot>,
+                                 .controls = &controls};
+    return mole;
+}
+
+ControlTable MoleGame::controls(const BaseGame& game) {
+    ControlTable table;
+    const auto* mole = dynamic_cast<const MoleGame*>(&game);
+    if (!mole || !mole->bottomSide) return table;
+    // Both sides are laid out alike in their own frames: the bottom side's window points are
+    // its frame's points.
+    for (int hole = 0; hole < kHoleCount; ++hole)
+        table.pickPoints.push_back(mole->bottomSide->getCatCentreWhenUp(hole));
+    for (PlayerButton button : {PlayerButton::Left, PlayerButton::Right, PlayerButton::Up,
+                                PlayerButton::Down, PlayerButton::Press, PlayerButton::Alt})
+        table.bindings.push_back({.button = button, .kind = KeyBinding::Kind::Pick});
+    return table;
+}
+
 eng::Scene* MoleGame::scene() {
-    BaseScene* scene = BaseScene::create();
-    if (MoleGame* layer = create()) scene->addChild(layer);
-    return scene;
+    return sceneOf<MoleGame>();
 }
 
 MoleGame* MoleGame::create() {
@@ -41,20 +60,14 @@ MoleGame* MoleGame::create() {
 }
 
 MoleGame::MoleGame() {
-    touches_ = eng::TouchAllAtOnceListener::create();
-    touches_->onTouchesBegan = [this](const std::vector<eng::Touch*>& touches) {
+    listenForTouches({.began = [this](const std::vector<eng::Touch*>& touches) {
         std::vector<eng::Vec2> points;
         points.reserve(touches.size());
         for (const eng::Touch* touch : touches)
             points.push_back(touch->getLocation());
         handleTouches(points);
-    };
-    eng::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(
-        touches_, this);
-    topSide = MoleContainer::create(true, this);
-    bottomSide = MoleContainer::create(false, this);
-    addChild(topSide, kContainerZOrder);
-    addChild(bottomSide, kContainerZOrder);
+    }});
+    addSides(bottomSide, topSide, this);
 }
 
 bool MoleGame::init() {
@@ -63,18 +76,14 @@ bool MoleGame::init() {
     addMenuPause(0);
     setBgColor(kSea, false);
     setGradientBgColor(kSea, kShallows, kGradientHeight);
-    bottomSide->startAnim();
-    topSide->startAnim();
-    setScale(kZoomFrom);
-    runAction(
-        eng::Sequence::create({eng::DelayTime::create(kZoomWait),
-                               eng::EaseSineOut::create(eng::ScaleTo::create(kZoomSeconds, 1))}));
+    startOpenings();
+    zoomIn(kZoom);
     return true;
 }
 
 void MoleGame::update(float dt) {
     BaseGame::update(dt);
-    if (roundState == kWaiting && (bottomSide->isReady || topSide->isReady)) roundState = kPlaying;
+    startPlayWhenReady();
     if (roundState != kPlaying) return;
     openOrTickHoles(dt);
     endIfWon();
@@ -103,7 +112,6 @@ void MoleGame::endIfWon() {
 
 void MoleGame::handleTouches(const std::vector<eng::Vec2>& windowPoints) {
     if (roundState != kPlaying || !bottomSide->isReady) return;
-    const float half = eng::Director::getInstance()->getWinSize().height / 2;
     for (const eng::Vec2& at : windowPoints)
-        (at.y > half ? topSide : bottomSide)->handleTouch(at);
+        sideAt<MoleContainer>(at)->handleTouch(at);
 }

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "engine/input/EventDispatcher.h"
 #include "match/BaseGame.h"
+#include "match/GameRecord.h"
 
 namespace eng {
 class Scene;
@@ -15,10 +15,11 @@ class MoleContainer;
 // cat (tap it: +1) or its own (tapping costs 2). The first side past 29 points wins.
 class MoleGame : public BaseGame {
 public:
+    static constexpr int kMacro = 12;
+    static constexpr int kStoreId = 14;
     static constexpr int kHoleCount = 7;
     static constexpr int kWinScore = 30;
-    static constexpr int kContainerZOrder = 100;
-    static constexpr int kWaiting = 0, kPlaying = 1, kOver = 2;  // roundState
+    static constexpr int kOver = 2;              // roundState, after kWaiting and kPlaying
     static constexpr float kClosedTime = 0.01f;  // a hole with this much time left or less is shut
     static constexpr float kGameSetDelay = 1.5f;
 
@@ -29,6 +30,9 @@ public:
         bool isOpen() const { return timeLeft > kClosedTime; }
     };
 
+    static const GameRecord& record();
+    // Keys pick a hole with the arrows (W A S D) and tap it with Enter or Shift (Space).
+    static ControlTable controls(const BaseGame& game);
     static eng::Scene* scene();
     static MoleGame* create();
     bool init() override;
@@ -47,5 +51,4 @@ protected:
 private:
     void openOrTickHoles(float dt);
     void endIfWon();
-    eng::RefPtr<eng::TouchAllAtOnceListener> touches_;
 };

@@ -165,13 +165,16 @@ TEST_F(DesktopWindow, MouseClicksArriveAsTouchesInDesignUnitsAlsoAfterAResize) {
     EXPECT_NEAR(seen[0].x, 224 * 2048 / 795.2f, 3);
     EXPECT_NEAR(seen[0].y, 2048 - 397 * 2048 / 795.2f, 3);
 
+    // A wider window keeps the screen it opened with, scaled to its height and centred: the
+    // picture is 800 points high and 800 * 1154 / 2048 = 450.8 wide, 74.6 points from the left.
     xdotool("windowsize --sync " + window_ + " 600 800");
-    ASSERT_TRUE(test::waitForLine(log_, "window: resized 600x800, design 1536x2048", 5))
+    ASSERT_TRUE(test::waitForLine(log_, "window: resized 600x800, design 1154x2048", 5))
         << test::readText(log_);
     clickAt(150, 600);
     seen = touches(4);
     ASSERT_EQ(seen.size(), 4u) << test::readText(log_);
-    EXPECT_NEAR(seen[2].x, 150 * 2048 / 800.0f, 3);
+    const float left = (600 - 800 * 1154 / 2048.0f) / 2;
+    EXPECT_NEAR(seen[2].x, (150 - left) * 2048 / 800.0f, 3);
     EXPECT_NEAR(seen[2].y, 2048 - 600 * 2048 / 800.0f, 3);
 }
 

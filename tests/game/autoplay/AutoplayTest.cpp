@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kHockey = 4;
-constexpr int kMole = 12;
+constexpr int kHockey = HockeyGame::kMacro;
+constexpr int kMole = MoleGame::kMacro;
 
 struct Case {
     const char* name;

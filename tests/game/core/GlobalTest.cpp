@@ -14,6 +14,8 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Sprite.h"
 #include "game/core/GlobalFixture.h"
+#include "games/hockey/HockeyGame.h"
+#include "games/mole/MoleGame.h"
 #include "persistence/Utility.h"
 #include "persistence/ValueSystem.h"
 
@@ -37,9 +39,9 @@ TEST_F(GlobalTest, RegistryNamesStoreIdsAndFolders) {
     }
     EXPECT_EQ(Global::getGameMacroByName("mole"), 12);
     EXPECT_EQ(Global::getGameMacroByName("random"), -1) << "not a game";
-    global->curGameMacro = 12;
+    global->curGameMacro = MoleGame::kMacro;
     EXPECT_EQ(global->getGameSpecFolder(), "pawtumble/mole");
-    screens::hideGame(12);
+    screens::hideGame(MoleGame::kMacro);
     EXPECT_EQ(global->genGameScene(), nullptr) << "a game that is not built has no scene";
     screens::resetBuilders();
     global->curGameMacro = 13;
@@ -47,7 +49,7 @@ TEST_F(GlobalTest, RegistryNamesStoreIdsAndFolders) {
 }
 
 TEST_F(GlobalTest, MatchHistoryTakesTwoPlayerMatchesOnly) {
-    global->curGameMacro = 4;
+    global->curGameMacro = HockeyGame::kMacro;
     global->topScore = 5;
     global->bottomScore = 3;
     global->singleMode = false;

@@ -6,9 +6,10 @@
 #include "engine/director/Transition.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "game/core/GameFixture.h"
+#include "games/mole/MoleGame.h"
 
 namespace {
-constexpr int kMole = 12;
+constexpr int kMole = MoleGame::kMacro;
 constexpr int kRocket = 3;  // no scene registered
 }  // namespace
 

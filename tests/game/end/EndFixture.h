@@ -8,6 +8,7 @@
 #include "Controls/MenuAdvance.h"
 #include "game/match/TestGame.h"
 #include "game/support/MatchFixture.h"
+#include "games/hockey/HockeyGame.h"
 #include "match/EndContainer.h"
 #include "match/EndLayer.h"
 #include "persistence/ValueSystem.h"
@@ -21,7 +22,7 @@ protected:
     using MatchTest::MatchTest;
 
     // The computer plays the nine first games; the test game stands in for hockey there.
-    static constexpr int kHockeyMacro = 4;
+    static constexpr int kHockeyMacro = HockeyGame::kMacro;
 
     void SetUp() override {
         MatchTest::SetUp();

@@ -10,10 +10,12 @@
 #include "games/hockey/HockeyBot.h"
 #include "games/hockey/HockeyContainer.h"
 #include "games/hockey/HockeyGame.h"
+#include "match/PauseLayer.h"
+#include "menus/IngameLayer.h"
 
 namespace {
 
-constexpr int kHockeyMacro = 4;
+constexpr int kHockeyMacro = HockeyGame::kMacro;
 
 class HockeyMatch : public MatchTest {
 protected:
@@ -28,9 +30,9 @@ protected:
     // The ball at a window point with a velocity, in play.
     static void putBall(HockeyGame* hockey, eng::Vec2 at, eng::Vec2 velocity) {
         hockey->ball->setLastFrameCallFunc({});
-        hockey->ball->setPosition(at);
+        hockey->ballPosition = at;
         hockey->ballVelocity = velocity;
-        hockey->roundState = HockeyGame::kInPlay;
+        hockey->roundState = HockeyGame::kPlaying;
     }
     static float saucerX(const HockeyContainer* side) { return side->saucer->getPositionX(); }
     // A window point in the middle of a side's own half.
@@ -64,7 +66,7 @@ TEST_F(HockeyMatch, BuildsBothEndsWithTheirSaucersCatsAndHandles) {
 TEST_F(HockeyMatch, TheServeComesAfterTheBallsEntranceAndGoesDownWhenTheTopSideLeads) {
     HockeyGame* hockey = playing();
     ASSERT_NE(hockey, nullptr);
-    EXPECT_EQ(hockey->roundState, HockeyGame::kInPlay);
+    EXPECT_EQ(hockey->roundState, HockeyGame::kPlaying);
     EXPECT_TRUE(hockey->ball->isVisible());
     EXPECT_EQ(hockey->ballVelocity, eng::Vec2(0, 0));
     ASSERT_TRUE(stepSecondsUntil([&] { return hockey->ballVelocity.y != 0; }, 2));
@@ -109,7 +111,7 @@ TEST_F(HockeyMatch, EachHitSpeedsTheBallUpOnceAndTheSpeedIsCapped) {
     ASSERT_LT(corner.x, centre.x);
     putBall(hockey, {field.minX() + 90, corner.y + 100}, {-1000, -1000});
     step();
-    const eng::Vec2 ball = hockey->ball->getPosition();
+    const eng::Vec2 ball = hockey->ballPosition;
     const eng::Vec2 away = (ball - corner).normalized();
     const float speed = std::sqrt(2.f) * 1000 * HockeyGame::kSpeedUpPerHit;
     EXPECT_NEAR(hockey->ballVelocity.x, away.x * speed, 1);
@@ -126,7 +128,7 @@ TEST_F(HockeyMatch, ASaucerSendsTheBallAwayFromItsCentreAtTheSameSpeed) {
     EXPECT_GT(hockey->ballVelocity.x, 0);
     EXPECT_NEAR(hockey->ballVelocity.length(), 800 * HockeyGame::kSpeedUpPerHit, 1);
     // Still in range on the next frame: hit again, re-aimed and a little faster again.
-    hockey->ball->setPosition(centre + eng::Vec2{-60, -120});
+    hockey->ballPosition = centre + eng::Vec2{-60, -120};
     step();
     EXPECT_LT(hockey->ballVelocity.x, 0);
     EXPECT_NEAR(hockey->ballVelocity.length(),
@@ -147,9 +149,9 @@ TEST_F(HockeyMatch, GoalsCountTwoSecondsLaterAndTheFifthEndsTheMatchOnce) {
     EXPECT_EQ(topScore(), 5);
     EXPECT_EQ(bottomScore(), 3);
     // No sixth serve: the ball stays where it went out, and the game set comes once.
-    const eng::Vec2 out = hockey->ball->getPosition();
+    const eng::Vec2 out = hockey->ballPosition;
     stepSeconds(1);
-    EXPECT_EQ(hockey->ball->getPosition(), out);
+    EXPECT_EQ(hockey->ballPosition, out);
     EXPECT_EQ(hockey->roundState, HockeyGame::kScored);
     EXPECT_NE(hockey->bottomFg->getChildByTag(BaseGame::kShadeTag), nullptr);
     EXPECT_TRUE(stepSecondsUntil([this] { return timesOpened("end screen") == 1; }, 4));
@@ -168,7 +170,7 @@ TEST_F(HockeyMatch, AGoalAtTheTopEndScoresForTheBottomSideAndLightsItsLamp) {
     stepSeconds(2.1);
     EXPECT_EQ(bottomScore(), 1);
     EXPECT_EQ(topScore(), 0);
-    EXPECT_EQ(hockey->roundState, HockeyGame::kInPlay);
+    EXPECT_EQ(hockey->roundState, HockeyGame::kPlaying);
 }
 
 // A board file without the place of the next light still counts the goal and serves again.
@@ -184,7 +186,7 @@ TEST_F(HockeyMatch, AGoalCountsOnABoardWithoutItsLightPlaces) {
     EXPECT_TRUE(log.contains("hockey: hockey_bg.csb has no place for light 1"));
     stepSeconds(2.1);
     EXPECT_EQ(bottomScore(), 1);
-    EXPECT_EQ(hockey->roundState, HockeyGame::kInPlay);
+    EXPECT_EQ(hockey->roundState, HockeyGame::kPlaying);
 }
 
 // The computer chases for aiExtTime seconds of a rally, longer at each level, then gives way.
@@ -260,6 +262,49 @@ TEST_F(HockeyMatch, TouchesSteerTheirOwnHalfOneFingerEach) {
     EXPECT_FALSE(hockey->bottomTouch.has_value());
 }
 
+// While the pause dialog is open no finger steers, neither one held from before nor one that
+// begins under the dialog, and that one stays out once play goes on.
+TEST_F(HockeyMatch, NoFingerSteersUnderThePauseDialog) {
+    HockeyGame* hockey = playing();
+    ASSERT_NE(hockey, nullptr);
+    touchDownSide(false, {768, 300}, 1);
+    touchMoveSide(false, {868, 300}, 1);
+    ASSERT_NEAR(saucerX(hockey->bottomSide), 100, 0.01);
+
+    BaseGame::pauseCB();
+    auto* dialog = dynamic_cast<PauseLayer*>(pauseDialog());
+    ASSERT_NE(dialog, nullptr);
+    touchMoveSide(false, {1068, 300}, 1);
+    touchDownSide(true, {768, 300}, 2);
+    touchMoveSide(true, {568, 300}, 2);
+    EXPECT_NEAR(saucerX(hockey->bottomSide), 100, 0.01);
+    EXPECT_EQ(saucerX(hockey->topSide), 0);
+    touchUpSide(false, {1068, 300}, 1);
+    EXPECT_FALSE(hockey->bottomTouch.has_value()) << "a lifted finger lets go";
+
+    dialog->resumeCB();
+    step();
+    ASSERT_EQ(pauseDialog(), nullptr);
+    touchMoveSide(true, {368, 300}, 2);
+    EXPECT_EQ(saucerX(hockey->topSide), 0) << "a finger put down under the dialog";
+    touchUpSide(true, {368, 300}, 2);
+    dragSide(true, {768, 300}, {668, 300}, 10, 3);
+    EXPECT_NEAR(saucerX(hockey->topSide), -100, 0.01) << "a new finger steers again";
+}
+
+// The same holds under any window opened over the match, here the settings.
+TEST_F(HockeyMatch, NoFingerSteersUnderADialogOverTheMatch) {
+    HockeyGame* hockey = playing();
+    ASSERT_NE(hockey, nullptr);
+    touchDownSide(false, {768, 300}, 1);
+    global().showInGameLayer(IngameLayer::kSettings, 0, false, "", "");
+    step();
+    ASSERT_GT(global().openDialogs, 0);
+    touchMoveSide(false, {968, 300}, 1);
+    EXPECT_EQ(saucerX(hockey->bottomSide), 0);
+    touchUpSide(false, {968, 300}, 1);
+}
+
 TEST_F(HockeyMatch, TheComputersHalfTakesNoFinger) {
     HockeyGame* hockey = playing(0);
     ASSERT_NE(hockey, nullptr);
@@ -310,7 +355,8 @@ TEST_F(HockeyMatch, TheBotTakesHoldAgainForEveryServe) {
         step();
         EXPECT_FALSE(bot->isPressing());
         EXPECT_FALSE(hockey->bottomTouch.has_value());
-        ASSERT_TRUE(stepSecondsUntil([&] { return hockey->roundState == HockeyGame::kInPlay; }, 3));
+        ASSERT_TRUE(
+            stepSecondsUntil([&] { return hockey->roundState == HockeyGame::kPlaying; }, 3));
         EXPECT_TRUE(stepSecondsUntil([&] { return bot->isPressing(); }, 0.5));
         EXPECT_EQ(hockey->bottomTouch, HockeyBot::kTouchIdBase);
     }

@@ -21,7 +21,7 @@ protected:
 
 TEST_F(HockeyPictures, MidMatchWithBothSaucersAndTheBall) {
     test::LogCapture log;
-    startMatch(4);
+    startMatch(HockeyGame::kMacro);
     HockeyGame* hockey = gameAs<HockeyGame>();
     ASSERT_NE(hockey, nullptr);
     stepSeconds(1.5);
@@ -33,20 +33,20 @@ TEST_F(HockeyPictures, MidMatchWithBothSaucersAndTheBall) {
     ASSERT_TRUE(stepSecondsUntil([this] { return topScore() + bottomScore() >= 3; }, 120));
     ASSERT_TRUE(stepSecondsUntil(
         [hockey] {
-            return hockey->roundState == HockeyGame::kInPlay && hockey->ballVelocity.y != 0;
+            return hockey->roundState == HockeyGame::kPlaying && hockey->ballVelocity.y != 0;
         },
         5));
     stepSeconds(0.4);
     const eng::Image picture = screenshot("hockey_mid_match");
     ASSERT_GT(picture.width, 0);
-    EXPECT_EQ(hockey->roundState, HockeyGame::kInPlay);
+    EXPECT_EQ(hockey->roundState, HockeyGame::kPlaying);
     EXPECT_FALSE(log.contains("missing:"));
 }
 
 // Against the computer at its top level: the top saucer carries the computer's own skin.
 TEST_F(HockeyPictures, AgainstTheComputerAtLevelTwo) {
     test::LogCapture log;
-    startMatch(4, 2);
+    startMatch(HockeyGame::kMacro, 2);
     HockeyGame* hockey = gameAs<HockeyGame>();
     ASSERT_NE(hockey, nullptr);
     ASSERT_TRUE(stepUntilBothReady());
@@ -62,7 +62,7 @@ TEST_F(HockeyPictures, AgainstTheComputerAtLevelTwo) {
 TEST_F(HockeyPictures, StartScreenTutorial) {
     screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(4, -1, false);
+    global().startGame(HockeyGame::kMacro, -1, false);
     step();
     stepSeconds(4.2);
     screenshot("hockey_start_tutorial");

@@ -8,6 +8,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Layer.h"
+#include "game/match/TestGame.h"
 #include "game/support/MatchFixture.h"
 #include "match/SideContainer.h"
 #include "persistence/Utility.h"
@@ -367,6 +368,38 @@ TEST_F(SideContainerTest, StripOfAnAnimationPlaysItAndAMissingPictureDrawsNothin
     const std::vector<std::string> missingAssets = eng::MissingAssets::entries();
     EXPECT_NE(std::find(missingAssets.begin(), missingAssets.end(), "frame no_such_strip.png"),
               missingAssets.end());
+}
+
+}  // namespace
+
+namespace {
+
+// The countdown, the game-set banner and the pop-ups name their words by the English frames; a
+// Chinese device sees the Chinese pictures in their place, and an English one the English
+// pictures again after a Chinese match in the same run.
+TEST_F(SideContainerTest, TheWordsOfAMatchFollowTheDeviceLanguage) {
+    eng::SpriteFrameCache& frames = eng::SpriteFrameCache::getInstance();
+    struct Case {
+        const char* language;
+        bool chinese;
+    };
+    for (Case c : {Case{"zh_CN", true}, Case{"en", false}, Case{"zh_CN", true}}) {
+        SCOPED_TRACE(c.language);
+        Utility::setDeviceLanguage(c.language);
+        global().curGameMacro = TestGame::kMacro;
+        global().loadRes();
+        for (const char* word : {"ingame_txt_ready", "ingame_txt_go", "ingame_txt_gameset",
+                                 "ingame_txt_draw", "ingame_txt_cool"}) {
+            const std::string chinese = std::string(word) + "_cn.png";
+            ASSERT_TRUE(frames.hasSpriteFrame(chinese)) << chinese;
+            const bool showsChinese = frames.getSpriteFrameByName(std::string(word) + ".png") ==
+                                      frames.getSpriteFrameByName(chinese);
+            EXPECT_EQ(showsChinese, c.chinese) << word;
+        }
+        global().endGame(false);
+        step(2);
+    }
+    Utility::setDeviceLanguage("en");
 }
 
 }  // namespace

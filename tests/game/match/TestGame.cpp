@@ -1,8 +1,7 @@
 #include "game/match/TestGame.h"
 
-#include "core/BaseScene.h"
 #include "core/Global.h"
-#include "engine/director/Director.h"
+#include "engine/input/Touch.h"
 #include "engine/render/Label.h"
 #include "engine/render/LabelAtlas.h"
 #include "engine/render/Sprite.h"
@@ -11,16 +10,17 @@ namespace {
 
 constexpr eng::Color4B kMeadow{110, 200, 120, 255};
 constexpr eng::Color4B kSky{150, 215, 255, 255};
+constexpr float kGradientHeight = 870;
 
 }  // namespace
 
 // --- one side ----------------------------------------------------------------------------------
 
-TestContainer* TestContainer::create(bool isTop) {
-    return eng::createInited(new TestContainer(isTop));
+TestContainer* TestContainer::create(bool isTop, TestGame* game) {
+    return eng::createInited(new TestContainer(isTop, game));
 }
 
-TestContainer::TestContainer(bool top) : SideContainer(top) {
+TestContainer::TestContainer(bool top, TestGame*) : SideContainer(top) {
     const float w = viewSize.width;
     eng::Label* caption = Global::genSysLabel(top ? "PLAYER 2" : "PLAYER 1", 110);
     caption->setPosition(w / 2, 860);
@@ -57,10 +57,14 @@ void TestContainer::showScore(int score) {
 
 // --- the game layer ----------------------------------------------------------------------------
 
+const GameRecord& TestGame::record() {
+    static const GameRecord test{
+        .name = "mole", .macro = kMacro, .storeId = kStoreId, .scene = &scene};
+    return test;
+}
+
 eng::Scene* TestGame::scene() {
-    BaseScene* scene = BaseScene::create();
-    if (TestGame* layer = create()) scene->addChild(layer);
-    return scene;
+    return sceneOf<TestGame>();
 }
 
 TestGame* TestGame::create() {
@@ -68,48 +72,38 @@ TestGame* TestGame::create() {
 }
 
 TestGame::TestGame() {
-    touches_ = eng::TouchAllAtOnceListener::create();
-    touches_->onTouchesBegan = [this](const std::vector<eng::Touch*>& t) { onTouchesBegan(t); };
-    eng::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(
-        touches_, this);
-    bottomSide = TestContainer::create(false);
-    topSide = TestContainer::create(true);
-    addChild(bottomSide, kContainerZOrder);
-    addChild(topSide, kContainerZOrder);
+    listenForTouches({.began = [this](const std::vector<eng::Touch*>& t) { onTouchesBegan(t); }});
+    addSides(bottomSide, topSide, this);
 }
 
 bool TestGame::init() {
     if (!BaseGame::init()) return false;
     addMenuPause(0);
     setBgColor(kMeadow, false);
-    setGradientBgColor(kSky, kMeadow, 870);
-    bottomSide->startAnim();
-    topSide->startAnim();
+    setGradientBgColor(kSky, kMeadow, kGradientHeight);
+    startOpenings();
     return true;
 }
 
 void TestGame::update(float dt) {
     BaseGame::update(dt);
-    if (roundState == kWaiting && (bottomSide->isReady || topSide->isReady)) roundState = kPlaying;
+    startPlayWhenReady();
 }
 
 void TestGame::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
-    const float half = eng::Director::getInstance()->getWinSize().height / 2;
     for (eng::Touch* touch : touches) {
         if (roundState != kPlaying) return;
         const eng::Vec2 at = touch->getLocation();
-        score(at.y > half ? topSide : bottomSide, at);
+        score(sideAt<TestContainer>(at), at);
     }
 }
 
 void TestGame::score(TestContainer* side, eng::Vec2 windowPoint) {
-    Global* global = Global::GetInstance();
-    int16_t& points = side->isTop ? global->topScore : global->bottomScore;
-    ++points;
+    const int points = side->changeScore(1);
     side->showScore(points);
     side->showCoolAt(side->convertToNodeSpace(windowPoint));
     if (points >= kWinScore) {
         roundState = kOver;
-        gameSet(1.5f);
+        gameSet(kGameSetDelay);
     }
 }

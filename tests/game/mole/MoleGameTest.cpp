@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kMoleMacro = 12;
+constexpr int kMoleMacro = MoleGame::kMacro;
 
 class MoleMatch : public MatchTest {
 protected:
@@ -66,6 +66,26 @@ TEST_F(MoleMatch, BuildsSevenMaskedHolesAndTheScoreOnEachSide) {
         EXPECT_EQ(side->startDelay, MoleContainer::kOpeningDelay);
     }
     EXPECT_EQ(mole->roundState, MoleGame::kWaiting);
+}
+
+// The score reads "0 / 30": the slash sits centred between the two, at the height of both.
+TEST_F(MoleMatch, TheSlashIsCentredBetweenTheScoreAndTheGoal) {
+    startMatch(kMoleMacro);
+    const eng::Node* display = gameAs<MoleGame>()->bottomSide->scoreLabel->getParent();
+    ASSERT_NE(display, nullptr);
+    const eng::Node* slash = nullptr;
+    const eng::Node* goal = nullptr;
+    for (const eng::Node* child : display->getChildren()) {
+        const auto* label = dynamic_cast<const eng::LabelAtlas*>(child);
+        if (label && label->getString() == "/") slash = child;
+        if (label && label->getString() == "30") goal = child;
+    }
+    ASSERT_NE(slash, nullptr);
+    ASSERT_NE(goal, nullptr);
+    const eng::Rect box = slash->getBoundingBox();
+    EXPECT_NEAR(box.midX(), 0, 0.5);
+    EXPECT_NEAR(box.midY(), 0, 0.5);
+    EXPECT_NEAR(goal->getBoundingBox().minX() - box.midX(), 32, 0.5);
 }
 
 // Each side sees hole i of the same shared state: the opponent's cat for one and the same.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ScreenFactory.h"
+#include "engine/render/LabelAtlas.h"
 #include "game/support/MatchFixture.h"
 #include "games/mole/MoleBot.h"
 #include "games/mole/MoleContainer.h"
@@ -20,7 +21,7 @@ protected:
 };
 
 TEST_F(MolePictures, MidMatchWithCatsUpOnBothSides) {
-    startMatch(12);
+    startMatch(MoleGame::kMacro);
     MoleGame* mole = gameAs<MoleGame>();
     ASSERT_NE(mole, nullptr);
     stepSeconds(0.5);
@@ -43,6 +44,23 @@ TEST_F(MolePictures, MidMatchWithCatsUpOnBothSides) {
     EXPECT_GT(topScore() + bottomScore(), 0);
 }
 
+// Before the first cat comes up, both players see the same island from their own end: the
+// picture is its own half turn, but for the smoothing of the edges. One side's score alone
+// is enough to tell the halves apart.
+TEST_F(MolePictures, EachPlayerSeesTheSameIslandFromTheirOwnEnd) {
+    startMatch(MoleGame::kMacro);
+    stepSeconds(3.6);  // zoomed in, the countdown not yet begun
+    ASSERT_EQ(gameAs<MoleGame>()->roundState, MoleGame::kWaiting);
+    // The pause buttons are the one thing drawn the same way up at both ends.
+    game()->getChildByTag(BaseGame::kPauseMenuTag)->setVisible(false);
+    const eng::Image opening = screenshot("mole_opening");
+    ASSERT_FALSE(opening.isEmpty());
+    EXPECT_LT(halfTurnMismatch(opening), 0.001);
+
+    sideAs<MoleContainer>(false)->scoreLabel->setString("18");
+    EXPECT_GT(halfTurnMismatch(screenshot("mole_opening_one_score")), 0.002);
+}
+
 }  // namespace
 
 namespace {
@@ -52,7 +70,7 @@ namespace {
 TEST_F(MolePictures, StartScreenTutorial) {
     screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(12, -1, false);
+    global().startGame(MoleGame::kMacro, -1, false);
     step();
     stepSeconds(4.5);
     // A loop lasts 2.5 s; one picture while the cat is out and one as the paw taps.
@@ -80,7 +98,7 @@ protected:
 };
 
 TEST_F(MoleNarrowPictures, HolesStayOnTheScreen) {
-    startMatch(12);
+    startMatch(MoleGame::kMacro);
     MoleGame* mole = gameAs<MoleGame>();
     ASSERT_NE(mole, nullptr);
     ASSERT_TRUE(stepUntilBothReady());

@@ -85,21 +85,21 @@ TEST_F(ActivityBridgeTest, CallsGoToMethodsOfTheRightNameAndSignatureOnly) {
                                         "showVideo(vungle)", "checkVideo()"}));
 }
 
-TEST_F(ActivityBridgeTest, DesktopAnswersLikeAPhoneWithTheGamesNetworks) {
+TEST_F(ActivityBridgeTest, DesktopHasNoInterstitialsAndSponsorBreaksForEveryVideoNetwork) {
     EXPECT_EQ(Utility::getDeviceId(), services::DeviceInfo::getDeviceId());
     EXPECT_EQ(Utility::getDeviceId().size(), 64u);
     EXPECT_TRUE(
         std::regex_match(Utility::getCurTime(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
-    EXPECT_EQ(Utility::getAvailInters(), "admob");
+    EXPECT_EQ(Utility::getAvailInters(), "");
     EXPECT_EQ(Utility::getAvailVideos(), "unity vungle admob");
     Utility::setDeviceLanguage("zh_CN");
-    EXPECT_EQ(Utility::getAvailInters(), "admob gdt");
+    EXPECT_EQ(Utility::getAvailInters(), "");
 
     test::LogCapture log;
     Utility::showBanner(true);
     Utility::showInters("admob");
-    EXPECT_TRUE(log.contains("ads: banner of admob"));
-    EXPECT_TRUE(log.contains("ads: interstitial of admob"));
+    EXPECT_TRUE(log.contains("ads: banner of"));
+    EXPECT_TRUE(log.contains("ads: no interstitial of admob"));
     EXPECT_EQ(director().getRunningScene(), nullptr) << "nothing is shown for them";
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "game/support/MatchFixture.h"
+#include "games/hockey/HockeyGame.h"
 #include "persistence/Utility.h"
 #include "services/ActivityBridge.h"
 #include "services/SponsorBreak.h"
@@ -10,7 +11,7 @@
 // and comes back however the break ends.
 class SponsorBreakMatch : public MatchTest {
 protected:
-    static constexpr int kHockeyMacro = 4;
+    static constexpr int kHockeyMacro = HockeyGame::kMacro;
 
     void SetUp() override {
         MatchTest::SetUp();

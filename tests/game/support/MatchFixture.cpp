@@ -1,5 +1,6 @@
 #include "game/support/MatchFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -51,6 +52,34 @@ void forgetGameState() {
 
 std::string MatchTest::builtResourceRoot() {
     return (testProgramDir().parent_path() / "Resources").string() + "/";
+}
+
+double MatchTest::halfTurnMismatch(const eng::Image& picture) {
+    constexpr int kClearly = 32;
+    if (picture.isEmpty()) return 1;
+    const int w = picture.width, h = picture.height;
+    auto differs = [&](int x, int y, int u, int v) {
+        const uint8_t* a = &picture.pixels[4 * (static_cast<size_t>(y) * w + x)];
+        const uint8_t* b = &picture.pixels[4 * (static_cast<size_t>(v) * w + u)];
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int{a[c]} - int{b[c]}) > kClearly) return true;
+        return false;
+    };
+    // An edge may fall a pixel apart on the two sides; only a pixel with no match anywhere
+    // next to its turned place counts.
+    size_t differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int u = w - 1 - x, v = h - 1 - y;
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy)
+                for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                    const int uu = std::clamp(u + dx, 0, w - 1), vv = std::clamp(v + dy, 0, h - 1);
+                    matched = !differs(x, y, uu, vv);
+                }
+            if (!matched) ++differing;
+        }
+    return static_cast<double>(differing) / (static_cast<double>(w) * h);
 }
 
 std::string MatchTest::screenshotDir() {

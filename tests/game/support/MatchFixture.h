@@ -90,6 +90,10 @@ protected:
     eng::Image screenshot(const std::string& name);
     bool canDraw();
     static std::string screenshotDir();
+    // How far a picture is from being its own half turn: the share of its pixels (0 to 1) that
+    // differ clearly (by more than 32 in a colour channel) from the pixel at the opposite point
+    // through the centre. A match whose two sides show the same thing is close to 0.
+    static double halfTurnMismatch(const eng::Image& picture);
 
     // build/<preset>/Resources beside the test program.
     static std::string builtResourceRoot();

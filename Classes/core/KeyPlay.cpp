@@ -1,0 +1,63 @@
+#include "core/KeyPlay.h"
+
+#include "core/Global.h"
+#include "engine/director/Director.h"
+#include "engine/director/Transition.h"
+#include "engine/scene/Scene.h"
+#include "games/GameList.h"
+#include "match/BaseGame.h"
+#include "match/KeyControls.h"
+
+namespace keyplay {
+
+namespace {
+
+constexpr const char* kStepKey = "keyplay";
+
+struct State {
+    bool enabled = false;
+    const eng::Scene* scene = nullptr;  // the scene the keys were set up for
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void step(float) {
+    State& s = state();
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene || dynamic_cast<eng::TransitionScene*>(scene) || scene == s.scene) return;
+    s.scene = scene;
+    for (eng::Node* child : scene->getChildren())
+        if (auto* game = dynamic_cast<BaseGame*>(child)) {
+            attachTo(game);
+            return;
+        }
+}
+
+}  // namespace
+
+void enable() {
+    State& s = state();
+    s.enabled = true;
+    s.scene = nullptr;
+    eng::Scheduler& scheduler = eng::Director::getInstance()->getScheduler();
+    if (!scheduler.isScheduled(kStepKey, &s)) scheduler.schedule(kStepKey, &s, 0, step);
+}
+
+void disable() {
+    State& s = state();
+    if (!s.enabled) return;
+    s.enabled = false;
+    eng::Director::getInstance()->getScheduler().unschedule(kStepKey, &s);
+}
+
+KeyControls* attachTo(BaseGame* game) {
+    const Global* global = Global::GetInstance();
+    const GameRecord* record = games::byMacro(global->curGameMacro);
+    if (!game || !record || !record->controls) return nullptr;
+    return KeyControls::attach(game, record->controls(*game), global->aiLevel < 0);
+}
+
+}  // namespace keyplay

@@ -1,0 +1,67 @@
+#include "games/GameList.h"
+
+#include <array>
+#include <vector>
+
+#include "core/Global.h"
+#include "persistence/Utility.h"
+
+#include "games/crazyhit/CrazyhitGame.h"
+#include "games/hockey/HockeyGame.h"
+#include "games/mole/MoleGame.h"
+#include "games/race/RaceGame.h"
+#include "games/wire/WireGame.h"
+
+namespace games {
+
+static_assert(kCount == Global::kGameCount);
+
+namespace {
+
+// In macro order. A game that has not landed yet keeps its name and unlock flag here until its
+// folder brings its record.
+const std::array<GameRecord, kCount>& list() {
+    static const std::array<GameRecord, kCount> records = {
+        GameRecord::planned("stick", 0, 5),
+        GameRecord::planned("baseball", 1, 10),
+        RaceGame::record(),
+        GameRecord::planned("rocket", 3, 2),
+        HockeyGame::record(),
+        GameRecord::planned("marine", 5, 7),
+        GameRecord::planned("butterfly", 6, 3),
+        WireGame::record(),
+        GameRecord::planned("icecream", 8, 11),
+        GameRecord::planned("curling", 9, 8),
+        GameRecord::planned("platform", 10, 12),
+        CrazyhitGame::record(),
+        MoleGame::record(),
+    };
+    return records;
+}
+
+}  // namespace
+
+std::span<const GameRecord> all() {
+    return list();
+}
+
+const GameRecord* byMacro(int macro) {
+    if (macro < 0 || macro >= kCount) return nullptr;
+    return &list()[static_cast<size_t>(macro)];
+}
+
+const GameRecord* byName(const std::string& name) {
+    for (const GameRecord& record : list())
+        if (name == record.name) return &record;
+    return nullptr;
+}
+
+int randomBuiltMacro() {
+    std::vector<int> built;
+    for (const GameRecord& record : list())
+        if (record.isBuilt()) built.push_back(record.macro);
+    if (built.empty()) return -1;
+    return built[static_cast<size_t>(Utility::randomInt(0, static_cast<int>(built.size()) - 1))];
+}
+
+}  // namespace games

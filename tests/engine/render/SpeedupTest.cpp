@@ -1,0 +1,122 @@
+// The renderer's speed-ups (numbered stencils, skipping what cannot be seen, hiding covered
+// colour layers) must not change a pixel: each scene is drawn with them and without them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "RenderFixture.h"
+#include "engine/render/ClippingNodes.h"
+#include "engine/render/ShapeNode.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Layer.h"
+
+namespace {
+
+constexpr eng::Color4B kWhite{255, 255, 255, 255}, kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
+
+class Speedups : public test::RenderTest {
+protected:
+    // Draws twice (the second frame starts from what the first left in the stencil), with
+    // the speed-ups and without, and compares every pixel.
+    void expectSamePixels() {
+        eng::Image fast[2], plain[2];
+        for (auto& image : fast)
+            image = frame();
+        renderer().setOptions({false, false});
+        for (auto& image : plain)
+            image = frame();
+        renderer().setOptions({});
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(fast[round].pixels.size(), plain[round].pixels.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < fast[round].pixels.size(); ++i)
+                if (std::abs(fast[round].pixels[i] - plain[round].pixels[i]) > 1) ++differing;
+            EXPECT_EQ(differing, 0u) << "frame " << round;
+        }
+    }
+    eng::ClippingNode* shapeClip(std::function<void(eng::ShapeNode*)> draw, eng::Vec2 at,
+                                 bool inverted = false) {
+        auto* shape = eng::ShapeNode::create();
+        draw(shape);
+        auto* clip = eng::ClippingNode::create(shape);
+        clip->setPosition(at);
+        clip->setInverted(inverted);
+        return clip;
+    }
+    eng::ClippingNode* circleClip(eng::Vec2 at, float radius, bool inverted = false) {
+        return shapeClip(
+            [radius](eng::ShapeNode* s) {
+                s->drawSolidCircle({0, 0}, radius, 24, kWhite);
+            },
+            at, inverted);
+    }
+};
+
+// More layers in turn than there are stencil numbers, each showing a shape of its own.
+TEST_F(Speedups, ManyStencilLayersInTurn) {
+    for (int i = 0; i < 20; ++i) {
+        auto* clip = circleClip({150.0f + (i % 5) * 300, 300.0f + (i / 5) * 450}, 120 + i * 4);
+        auto* fill = eng::LayerColor::create({static_cast<uint8_t>(40 + i * 10), 200, 90, 255});
+        fill->setPosition(-1000, -1000);
+        clip->addChild(fill);
+        scene()->addChild(clip);
+    }
+    expectSamePixels();
+}
+
+// Nesting, inverted layers inside and outside, a scissor around part of it.
+TEST_F(Speedups, NestedAndInvertedStencilsUnderAScissor) {
+    auto* outer = circleClip({700, 1000}, 600);
+    auto* inner = circleClip({0, 0}, 300, true);
+    auto* innermost = shapeClip(
+        [](eng::ShapeNode* s) {
+            s->drawSolidRect({-900, -100}, {900, 100}, kWhite);
+        },
+        {0, 0});
+    innermost->addChild(eng::LayerColor::create(kBlue));
+    auto* red = eng::LayerColor::create(kRed, 3000, 3000);
+    red->setPosition(-1500, -1500);
+    inner->addChild(red);
+    inner->addChild(innermost);
+    outer->addChild(inner);
+    auto* scissor = eng::ClippingRectNode::create({100, 0, 900, 2048});
+    scissor->addChild(outer);
+    scene()->addChild(scissor);
+    auto* invertedAlone = circleClip({1200, 400}, 200, true);
+    invertedAlone->addChild(eng::LayerColor::create({0, 180, 0, 255}));
+    scene()->addChild(invertedAlone);
+    expectSamePixels();
+}
+
+// Colour layers behind shaded and solid ones, pieces off screen and beside the scissor.
+TEST_F(Speedups, CoveredLayersAndPiecesOutOfSight) {
+    auto* back = eng::LayerColor::create({20, 40, 200, 255}, 4000, 1200);
+    back->setPosition(-1300, -100);
+    scene()->addChild(back);
+    auto* shade = eng::LayerGradient::create({120, 200, 255, 255}, {20, 40, 200, 255});
+    shade->setContentSize({1536, 870});
+    scene()->addChild(shade);
+    auto* half = eng::LayerColor::create({200, 60, 20, 255}, 1536, 1024.4f);
+    half->setPosition(0, 1023.3f);
+    scene()->addChild(half);
+    auto* seeThrough = eng::LayerColor::create({255, 255, 0, 128}, 700, 700);
+    seeThrough->setPosition(400, 900);
+    scene()->addChild(seeThrough);
+    auto* tilted = eng::LayerColor::create({0, 200, 0, 255}, 500, 300);
+    tilted->setPosition(300, 1300);
+    tilted->setRotation(20);
+    scene()->addChild(tilted);
+    auto* away = eng::LayerColor::create(kRed, 300, 300);
+    away->setPosition(-900, 2500);
+    scene()->addChild(away);
+    auto* scissor = eng::ClippingRectNode::create({0, 0, 600, 600});
+    auto* beside = eng::LayerColor::create(kRed, 200, 200);
+    beside->setPosition(900, 900);
+    scissor->addChild(beside);
+    scene()->addChild(scissor);
+    expectSamePixels();
+}
+
+}  // namespace
