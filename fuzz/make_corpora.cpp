@@ -84,6 +84,14 @@ const std::vector<std::vector<std::string>> kCommandLines = {
     {"--game", "random", "--help"},
 };
 
+// Answers as servers send them, over HTTP/1.1 and HTTP/2.
+const std::vector<std::string> kTimeAnswers = {
+    "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nDate: Tue, 07 Jul 2026 09:05:03 GMT\r\n"
+    "Expires: -1\r\n\r\n",
+    "HTTP/2 200\r\ncache-control: private\r\ndate: Sat, 01 Aug 2026 00:00:00 GMT\r\n"
+    "x-date: Mon, 01 Jan 2001 01:01:01 GMT\r\n\r\n",
+};
+
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
     for (size_t i = 0; i < words.size(); ++i)
@@ -164,6 +172,8 @@ int main(int argc, char** argv) {
     seeds += copyFiles(resources, {"strings", "strings_en"}, out / "strings");
     for (size_t i = 0; i < kCommandLines.size(); ++i)
         seeds += put(out / "command_line", "line" + std::to_string(i), joined(kCommandLines[i]));
+    for (size_t i = 0; i < kTimeAnswers.size(); ++i)
+        seeds += put(out / "network_time", "answer" + std::to_string(i), kTimeAnswers[i]);
     seeds += writtenByTheGame(out);
     std::printf("fuzz corpora: %d seeds in %s\n", seeds, out.c_str());
     return seeds > 0 ? 0 : 1;
