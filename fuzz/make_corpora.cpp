@@ -34,13 +34,19 @@ bool put(const fs::path& folder, const std::string& name, const std::string& byt
     return eng::FileUtils::writeFileAtomic((folder / name).string(), bytes);
 }
 
-// Every file under `root` whose name ends in one of `endings`.
-int copyFiles(const fs::path& root, const std::vector<std::string>& endings, const fs::path& to) {
+bool isParticleFile(const std::string& name) {
+    return name.rfind("particle", 0) == 0;
+}
+
+// Every file under `root` whose name ends in one of `endings` and that `wanted` takes.
+int copyFiles(const fs::path& root, const std::vector<std::string>& endings, const fs::path& to,
+              bool (*wanted)(const std::string&) = nullptr) {
     int copied = 0;
     std::error_code error;
     for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
         if (!entry.is_regular_file()) continue;
         const std::string name = entry.path().filename().string();
+        if (wanted && !wanted(name)) continue;
         for (const std::string& ending : endings) {
             if (name.size() < ending.size() ||
                 name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
@@ -53,7 +59,7 @@ int copyFiles(const fs::path& root, const std::vector<std::string>& endings, con
     return copied;
 }
 
-// The particle file of the format's own description; the game ships none yet.
+// The particle file of the format's own description.
 const char* kParticles = R"(# sparks
 totalParticles 300
 duration 1.2
@@ -166,7 +172,10 @@ int main(int argc, char** argv) {
     int seeds = 0;
     seeds += copyFiles(resources, {".csb"}, out / "anim_file");
     seeds += copyFiles(assets / "anim", {".anim"}, out / "anim_source");
-    seeds += copyFiles(resources, {".plist"}, out / "sprite_sheet");
+    // Sheets' frame lists and particle files share the ending; particle files are named so.
+    seeds += copyFiles(resources, {".plist"}, out / "sprite_sheet",
+                       [](const std::string& name) { return !isParticleFile(name); });
+    seeds += copyFiles(resources, {".plist"}, out / "particles", isParticleFile);
     seeds += put(out / "particles", "sparks", kParticles);
     seeds += copyFiles(resources, {".png", ".pawx"}, out / "picture");
     seeds += copyFiles(resources, {"strings", "strings_en"}, out / "strings");
