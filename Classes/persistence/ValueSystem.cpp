@@ -91,13 +91,32 @@ bool ValueSystem::getOriginAndVerifyData(int id, int& originSlot, int& verifySlo
     return originSlot >= 0;
 }
 
+bool ValueSystem::canHold(int id, int32_t value) {
+    if (id == kCredits || id == kWheelPrizes) return value >= 0;
+    if (id == kRoleOfPlayer1 || id == kRoleOfPlayer2) return value >= 0 && value < kRolesPerPlayer;
+    if ((id >= 2 && id <= 14) || (id >= kFirstRole && id < kRoleOfPlayer1))
+        return value == 0 || value == kUnlocked;
+    return true;
+}
+
 int ValueSystem::getSecureData(int id) {
     int origin = 0;
     int verify = 0;
     if (!getOriginAndVerifyData(id, origin, verify)) return 0;
     int32_t& value = originData[static_cast<size_t>(origin)];
-    const int32_t check = verifyData[static_cast<size_t>(verify)];
-    if (value != 0 && toCheckCopy(value) != check) value = fromCheckCopy(check);
+    int32_t& check = verifyData[static_cast<size_t>(verify)];
+    if (value == 0 || toCheckCopy(value) == check) return value;
+    const int32_t repaired = fromCheckCopy(check);
+    if (!canHold(id, repaired) && canHold(id, value)) {
+        // A damaged check copy, not a changed value: the check copy is what gets mended.
+        eng::log(
+            "ValueSystem: value %d disagrees with its check copy, which gives %d; that "
+            "cannot be, so %d is kept",
+            id, repaired, value);
+        check = toCheckCopy(value);
+    } else {
+        value = repaired;
+    }
     return value;
 }
 
@@ -171,19 +190,12 @@ void ValueSystem::grantFirstRunDefaults() {
 }
 
 void ValueSystem::keepWhatSurvives(int blocksStart, int imageLength) {
-    const auto whole = [imageLength](int offset) { return offset + 4 <= imageLength; };
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        const int origin = blocksStart + 4 * slot;
-        const int verify = origin + 4 * kSlotCount;
-        if (!whole(origin)) {
-            // Cut in the middle or missing: part of a number is no number.
+        const int verify = blocksStart + 4 * (kSlotCount + slot);
+        if (verify + 4 > imageLength) {
+            // Without its check copy a value cannot be told from one edited before the cut.
             originData[static_cast<size_t>(slot)] = 0;
             verifyData[static_cast<size_t>(slot)] = 0;
-        } else if (!whole(verify)) {
-            // The value is all there but its check copy is not; without this the next read
-            // would "repair" the value from a check copy of zeros.
-            verifyData[static_cast<size_t>(slot)] =
-                toCheckCopy(originData[static_cast<size_t>(slot)]);
         }
     }
 }
@@ -222,7 +234,10 @@ void ValueSystem::read() {
     readBlock(buffer, originData);
     readBlock(buffer, verifyData);
     buffer.ReadData(progressData.data(), kProgressSize);
+    const int rollOverAt = buffer.GetReadPos();
     rollOverTime = buffer.ReadString();
+    // Where what the file holds ends; past it there is only padding.
+    const size_t dataEnd = static_cast<size_t>(rollOverAt) + 2 + rollOverTime.size();
     if (!rollOverTime.empty() && !looksLikeDateTime(rollOverTime)) rollOverTime.clear();
 
     bool changed = false;
@@ -236,10 +251,12 @@ void ValueSystem::read() {
         }
         clearData();
         changed = true;
-    } else if (fileSize > 0 && fileSize < static_cast<size_t>(kFileSize)) {
-        eng::log("ValueSystem: %s is cut short (%zu of %d bytes); keeping what it holds",
+    } else if (fileSize > 0 && image.size() < dataEnd) {
+        eng::log("ValueSystem: %s is cut short (%zu of %d bytes); keeping what it can verify",
                  path.c_str(), fileSize, kFileSize);
+        setAside(path);
         keepWhatSurvives(blocksStart, static_cast<int>(image.size()));
+        changed = true;
     }
     const bool firstRun = progressData[0] == 0;
     if (firstRun) {

@@ -15,12 +15,17 @@ class Aes128Ecb;
 // Everything lives in "advanceencrypt.data" in the writable folder: a 10240-byte image,
 // AES-128 (ECB) encrypted and bound to this device's id. A file from another device, or one
 // that does not decrypt to this device's id, is dropped (moved aside, not destroyed) and the
-// first-run defaults are granted; a file of this device that was cut short keeps what it holds.
-// Each change is written at once, and always as a whole new file that replaces the old one, so
-// a crash or a full disk mid-write leaves the previous progress intact.
+// first-run defaults are granted; a file of this device that was cut short is moved aside too,
+// and of what it holds only the values whose check copies survived are kept.
+// Each change is written at once, as a whole new file that replaces the old one, so a crash
+// or a full disk mid-write leaves the previous progress intact; only a folder that takes no new
+// files has the file written in place (see FileUtils::writeFileAtomic).
 //
 // Every value is kept twice, as itself and as a check copy; a read that finds them disagreeing
 // takes the value back from the check copy, undoing a value changed behind the store's back.
+// When what the check copy gives cannot be (negative credits, an unlock flag that is neither
+// value) and the value itself can, the check copy is the damaged one: the value stays, the
+// check copy is rebuilt from it and the repair is logged.
 class ValueSystem {
 public:
     static constexpr const char* kFileName = "advanceencrypt.data";
@@ -39,6 +44,7 @@ public:
     static constexpr int kRoleOfPlayer1 = 266;
     static constexpr int kRoleOfPlayer2 = 267;
     static constexpr int kWheelPrizes = 268;
+    static constexpr int kRolesPerPlayer = 5;
 
     static ValueSystem* GetInstance();
 
@@ -57,6 +63,11 @@ public:
     void clearData();
     // The two slots of a value id; false (and both -1) for an id the store does not know.
     static bool getOriginAndVerifyData(int id, int& originSlot, int& verifySlot);
+
+    // Whether a value id can hold the value at all: credits and the wheel counter are not
+    // negative, unlock flags are 0 or 4001, a chosen role is 0 to 4. The repair from a check
+    // copy only goes where the value can be.
+    static bool canHold(int id, int32_t value);
 
     // The check copy and its inverse.
     static int32_t toCheckCopy(int32_t value);
@@ -84,7 +95,7 @@ private:
     void storeValue(int id, int value);
     void grantFirstRunDefaults();
     // After a file of this device that was cut short: values whose check copies are missing
-    // keep their check copies from the values, and values cut in the middle are dropped.
+    // (or cut in the middle) are dropped.
     void keepWhatSurvives(int blocksStart, int imageLength);
     void setAside(const std::string& path) const;
 

@@ -196,9 +196,6 @@ public:
         }
         return !over();
     }
-    size_t nodes() const { return nodes_; }
-    size_t keys() const { return keys_; }
-
 private:
     bool over() const { return nodes_ > kMaxNodesPerLoad || keys_ > kMaxKeysPerLoad; }
 
@@ -230,9 +227,9 @@ bool fitsOneLoad(const DataPtr& data, const std::string& fullPath, const std::st
     if (!fullPath.empty()) open.push_back(fullPath);
     LoadSize size;
     if (size.add(*data, open)) return true;
-    reportBroken(name, "its nested files would make more than " +
-                           std::to_string(kMaxNodesPerLoad) + " nodes or " +
-                           std::to_string(kMaxKeysPerLoad) + " key frames in one load; refused");
+    reportBroken(name, "its nested files would make more than " + std::to_string(kMaxNodesPerLoad) +
+                           " nodes or " + std::to_string(kMaxKeysPerLoad) +
+                           " key frames in one load; refused");
     return false;
 }
 
@@ -271,8 +268,7 @@ LoadedAnimation AnimationLoader::load(const std::string& fileName) {
 
 LoadedAnimation AnimationLoader::loadFromBytes(const std::string& bytes, const std::string& name) {
     DataPtr data = decode(bytes, name);
-    if (!data || (loadsRunning() == 0 && !fitsOneLoad(data, "", name)))
-        return emptyAnimation(name);
+    if (!data || (loadsRunning() == 0 && !fitsOneLoad(data, "", name))) return emptyAnimation(name);
     RunningLoad running;
     return build(data, name);
 }

@@ -37,7 +37,10 @@ const std::map<std::string, Reader>& readers() {
     static const std::map<std::string, Reader> table = {
         {"totalParticles",
          [](std::istringstream& in, ParticleFile& file) {
-             return static_cast<bool>(in >> file.settings.totalParticles);
+             int total = 0;
+             if (!(in >> total) || total < 0 || total > kMaxParticlesInAFile) return false;
+             file.settings.totalParticles = total;
+             return true;
          }},
         {"duration", number(&S::duration)},
         {"emissionRate", number(&S::emissionRate)},

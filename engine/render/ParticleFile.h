@@ -36,7 +36,12 @@ struct ParticleFile {
     std::string texture;
 };
 
-// Unknown names and bad values are logged with their line and skipped.
+// The most particles a file may ask for at once; a larger count is damage, not content (a
+// firework uses a few hundred), and would cost a frame its memory and time.
+constexpr int kMaxParticlesInAFile = 10000;
+
+// Unknown names and bad values (a totalParticles outside 0..kMaxParticlesInAFile among them)
+// are logged with their line and skipped.
 ParticleFile parseParticleFile(const std::string& text, const std::string& nameForLog);
 
 }  // namespace eng

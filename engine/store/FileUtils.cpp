@@ -120,23 +120,53 @@ bool FileUtils::makeDirs(const std::string& dir) {
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool FileUtils::writeFileAtomic(const std::string& path, const std::string& data) {
-    std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        log("cannot write %s: %s", temp.c_str(), std::strerror(errno));
-        return false;
-    }
+namespace {
+
+bool writeAll(int fd, const std::string& data) {
     size_t written = 0;
     while (written < data.size()) {
         ssize_t n = ::write(fd, data.data() + written, data.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
-            break;
+            return false;
         }
         written += static_cast<size_t>(n);
     }
-    bool ok = written == data.size() && ::fsync(fd) == 0;
+    return true;
+}
+
+// Over the existing file, from its start, then cut to the new length: not safe against a
+// crash half way, but the one way left when the folder takes no new files.
+bool writeInPlace(const std::string& path, const std::string& data) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        log("cannot write %s in place either: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = writeAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
+              ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) log("cannot write %s in place: %s", path.c_str(), std::strerror(errno));
+    return ok;
+}
+
+}  // namespace
+
+bool FileUtils::writeFileAtomic(const std::string& path, const std::string& data) {
+    std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int why = errno;
+        log("cannot write %s: %s", temp.c_str(), std::strerror(why));
+        // A folder that refuses new files may still hold a file we may change (a read-only
+        // folder around a writable file); losing the write would lose what it holds.
+        if ((why == EACCES || why == EPERM) && fileExists(path)) {
+            log("writing %s in place", path.c_str());
+            return writeInPlace(path, data);
+        }
+        return false;
+    }
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {

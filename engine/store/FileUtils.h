@@ -45,7 +45,9 @@ public:
     static bool fileExists(const std::string& path);
     static std::optional<std::string> readFile(const std::string& path);
     // Writes to a temporary file beside `path`, flushes it to disk, then renames it over
-    // `path`, so a crash or a full disk never leaves a half-written file. False on failure.
+    // `path`, so a crash or a full disk never leaves a half-written file. When the folder
+    // refuses the temporary file (no permission) but `path` exists, writes `path` in place
+    // (flushed and synced) and logs it. False on failure.
     static bool writeFileAtomic(const std::string& path, const std::string& data);
     static bool makeDirs(const std::string& dir);
 

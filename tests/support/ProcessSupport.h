@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ private:
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// Runs `body` in a forked child that file permissions hold back (a root test run drops to
+// "nobody" there), so a read-only folder refuses it as it refuses a player. Returns what
+// `body` returned, or -1 when the child could not start or did not exit by itself.
+int runUnprivileged(const std::function<int()>& body);
 
 // Runs a shell command, returns its standard output (trimmed) and sets `status`.
 std::string runCommand(const std::string& command, int* status = nullptr);

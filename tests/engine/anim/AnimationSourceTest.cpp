@@ -82,9 +82,8 @@ TEST(AnimationSource, RefusesWhatTheGameWouldRefuse) {
         SCOPED_TRACE(c.source.substr(0, 60));
         std::vector<std::string> errors;
         EXPECT_EQ(eng::AnimationSource::compile(c.source, "bad.anim", errors), "");
-        const bool onItsLine = std::any_of(errors.begin(), errors.end(), [&](const auto& e) {
-            return e.rfind(c.error, 0) == 0;
-        });
+        const bool onItsLine = std::any_of(errors.begin(), errors.end(),
+                                           [&](const auto& e) { return e.rfind(c.error, 0) == 0; });
         EXPECT_TRUE(onItsLine) << (errors.empty() ? "no error" : errors[0]);
     }
 

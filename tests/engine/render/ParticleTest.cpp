@@ -140,4 +140,26 @@ TEST_F(Particles, ParticleFilesSetEverythingTheyName) {
     EXPECT_EQ(eng::MissingAssets::entries(), std::vector<std::string>{"file nothing.plist"});
 }
 
+// A damaged file must not ask for more particles than a frame can carry: a count past the
+// limit is a bad value, and the system keeps its own.
+TEST_F(Particles, ParticleFilesCannotAskForMillionsOfParticles) {
+    struct Case {
+        const char* line;
+        int total;
+    };
+    const Case cases[] = {
+        {"totalParticles 310100610", 100},
+        {"totalParticles -5", 100},
+        {"totalParticles 10000", eng::kMaxParticlesInAFile},
+        {"totalParticles 200", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        test::LogCapture log;
+        const eng::ParticleFile file = eng::parseParticleFile(std::string(c.line) + "\n", "f");
+        EXPECT_EQ(file.settings.totalParticles, c.total);
+        EXPECT_EQ(log.contains("bad value for totalParticles"), c.total == 100);
+    }
+}
+
 }  // namespace

@@ -54,7 +54,9 @@ TEST(PngDecode, ClaimedSizesPastTheLargestTextureAreRefusedBeforeDecoding) {
         test::LogCapture log;
         std::optional<eng::Image> image = eng::decodePng(c.bytes);
         EXPECT_EQ(image.has_value(), c.decodes);
-        if (!c.decodes) EXPECT_TRUE(log.contains("png: a picture claiming ")) << c.bytes.size();
+        if (!c.decodes) {
+            EXPECT_TRUE(log.contains("png: a picture claiming ")) << c.bytes.size();
+        }
     }
     EXPECT_LT(pngClaiming(1, 1, 16384, 16384).size(), 100u) << "the file of the report";
 }

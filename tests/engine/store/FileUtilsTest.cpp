@@ -1,6 +1,7 @@
 #include "engine/store/FileUtils.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "TempFolder.h"
 #include "engine/base/Log.h"
+#include "support/ProcessSupport.h"
 
 namespace eng {
 namespace {
@@ -97,6 +99,33 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
     EXPECT_FALSE(FileUtils::writeFileAtomic(outside.path() + "no/such/folder/x", "data"));
     setLogSink(std::move(previous));
     EXPECT_EQ(logLines.size(), 1u);
+}
+
+// A read-only folder holding a writable file: no temporary file can be made beside it, so the
+// file is written where it is.
+TEST_F(FileUtilsTest, AFolderThatRefusesNewFilesIsWrittenInPlace) {
+    const std::string folder = outside.path() + "locked/";
+    ASSERT_TRUE(FileUtils::makeDirs(folder));
+    const std::string path = folder + "progress";
+    ASSERT_TRUE(FileUtils::writeFileAtomic(path, "the old, longer contents"));
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(outside.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+
+    const int result = test::runUnprivileged([&] {
+        std::vector<std::string> lines;
+        setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+        if (!FileUtils::writeFileAtomic(path, "new")) return 1;
+        if (lines.size() != 2 || lines[1] != "writing " + path + " in place") return 2;
+        // A file that is not there cannot be made in place.
+        if (FileUtils::writeFileAtomic(folder + "other", "x")) return 3;
+        return 0;
+    });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(FileUtils::readFile(path), "new");
+    EXPECT_FALSE(FileUtils::fileExists(path + ".tmp"));
+    EXPECT_FALSE(FileUtils::fileExists(folder + "other"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "persistence/Utility.h"
 #include "services/DeviceInfo.h"
 #include "support/Harness.h"
+#include "support/ProcessSupport.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ struct PlainImage {
     std::map<int, uint8_t> progressBytes;
     std::string rollOverTime;
 
-    std::string bytes() const {
+    // `checkSlots`: slot -> check copy, in place of the value's own.
+    std::string bytes(const std::map<int, int32_t>& checkSlots = {}) const {
         std::string image;
         appendLe(image, static_cast<uint32_t>(deviceId.size()), 2);
         image += deviceId;
@@ -63,8 +65,10 @@ struct PlainImage {
             for (int slot = 0; slot < 256; ++slot) {
                 const auto found = originSlots.find(slot);
                 const int32_t value = found == originSlots.end() ? 0 : found->second;
-                appendLe(image,
-                         static_cast<uint32_t>(check ? ValueSystem::toCheckCopy(value) : value), 4);
+                const auto given = checkSlots.find(slot);
+                const int32_t checkCopy =
+                    given == checkSlots.end() ? ValueSystem::toCheckCopy(value) : given->second;
+                appendLe(image, static_cast<uint32_t>(check ? checkCopy : value), 4);
             }
         }
         for (int i = 0; i < 1024; ++i) {
@@ -243,7 +247,7 @@ TEST_F(ProgressStore, EmptyFileIsAFirstStart) {
     expectFirstRunState();
 }
 
-TEST_F(ProgressStore, TruncatedFileKeepsWhatSurvives) {
+TEST_F(ProgressStore, TruncatedFileKeepsWhatItCanVerifyAndIsKeptAside) {
     playForAWhile();
     const std::string saved = fileBytes();
     struct Case {
@@ -252,35 +256,53 @@ TEST_F(ProgressStore, TruncatedFileKeepsWhatSurvives) {
         bool moleUnlocked;
         bool cupKept;
         const char* wheelTime;
+        bool keptAside;
     };
     // With a 64-character device id: values (slots 1 to 29 used) from byte 66, check copies
     // from 1090, progress flags from 2114, the wheel time at 3138..3158; the rest is padding.
     // A part block at the end is dropped before decrypting.
     const Case cases[] = {
-        {4100, 1234, true, true, kWheelTime},  // only padding lost
-        {3152, 1234, true, true, ""},          // the wheel time cut in the middle
-        {2000, 1234, true, false, ""},         // flags lost: the gifts come again, credits stay
-        {1104, 1234, true, false, ""},         // check copies cut after slot 2: values kept
-        {1000, 1234, true, false, ""},         // no check copies at all: values kept
-        {80, 1234, false, false, ""},          // values cut after slot 2: the mole's is gone
+        {4100, 1234, true, true, kWheelTime, false},  // only padding lost
+        {3152, 1234, true, true, "", true},           // the wheel time cut in the middle
+        {2000, 1234, true, false, "", true},   // flags lost: the gifts come again, credits stay
+        {1104, 1234, false, false, "", true},  // check copies cut after slot 2: only 0..2 kept
+        {1000, 300, false, false, "", true},   // no check copies at all: a first start
+        {80, 300, false, false, "", true},     // values cut after slot 2: a first start
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        replaceFile(saved.substr(0, c.length));
+        ::unlink(droppedPath().c_str());
+        const std::string cut = saved.substr(0, c.length);
+        replaceFile(cut);
         test::LogCapture log;
         restart();
-        EXPECT_TRUE(log.contains("is cut short"));
+        EXPECT_EQ(log.contains("is cut short"), c.keptAside);
         EXPECT_EQ(store->getSecureData(0), c.credits);
         EXPECT_EQ(store->isUnlock(kMoleId), c.moleUnlocked);
         EXPECT_EQ(store->isUnlock(5), true);
         EXPECT_EQ(store->isUnlock(3), false);
         EXPECT_EQ(store->progressData[kWonChallengeByte] == 1, c.cupKept);
         EXPECT_EQ(store->rollOverTime, c.wheelTime);
+        EXPECT_EQ(eng::FileUtils::readFile(droppedPath()),
+                  c.keptAside ? std::optional<std::string>(cut) : std::nullopt);
         // Whatever was kept is whole again on the next start.
         restart();
         EXPECT_EQ(store->getSecureData(0), c.credits);
         EXPECT_EQ(store->isUnlock(kMoleId), c.moleUnlocked);
+        if (c.keptAside) {
+            EXPECT_EQ(fileBytes().size(), static_cast<size_t>(kImageSize));
+        }
     }
+
+    // An edited value whose check copy was cut away is not taken: a file cut before its check
+    // copies cannot carry more credits than it can prove.
+    PlainImage edited{Utility::getDeviceId(), firstRunSlots(), {{0, 1}}, ""};
+    edited.originSlots[1] = 999999;
+    edited.originSlots[29] = 4001;
+    replaceFile(runAes(edited.bytes(), true).substr(0, 1088));
+    restart();
+    EXPECT_EQ(store->getSecureData(0), 300);
+    EXPECT_FALSE(store->isUnlock(kMoleId));
 
     // Cut inside the device id: not this device's file any more.
     replaceFile(saved.substr(0, 40));
@@ -300,6 +322,46 @@ TEST_F(ProgressStore, OriginChangedBehindTheStoresBackIsUndone) {
     store->originData[1] = 0;  // zero is taken as it is
     EXPECT_EQ(store->getSecureData(0), 0);
     EXPECT_EQ(fileBytes(), saved);  // repairs are not written
+}
+
+// One bad byte in the file garbles a block of check copies. What a check copy gives back is
+// taken only where the value could be it; otherwise the value is the one to trust.
+TEST_F(ProgressStore, ACheckCopyThatGivesAnImpossibleValueIsMendedFromTheValue) {
+    struct Case {
+        const char* what;
+        int id, slot;
+        int32_t stored, checkGives, expected;
+    };
+    const Case cases[] = {
+        {"credits from a garbled check copy", 0, 1, 1234, -911555361, 1234},
+        {"credits changed in the file", 0, 1, 5000, 1234, 1234},
+        {"impossible credits, good check copy", 0, 1, -5, 300, 300},
+        {"a free game", 5, 5, 4001, 77, 4001},
+        {"a bought game", 14, 29, 4001, -2, 4001},
+        {"a game unlocked in the file", 3, 3, 4001, 0, 0},
+        {"a role", 258, 14, 4001, 12345, 4001},
+        {"a chosen role", 266, 22, 3, 9, 3},
+        {"a chosen role changed in the file", 267, 23, 4, 2, 2},
+        {"the wheel's counter", 268, 25, 2, -1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlainImage image{Utility::getDeviceId(), firstRunSlots(), {{0, 1}}, ""};
+        image.originSlots[c.slot] = c.stored;
+        replaceFile(runAes(image.bytes({{c.slot, ValueSystem::toCheckCopy(c.checkGives)}}), true));
+        test::LogCapture log;
+        restart();
+        EXPECT_EQ(store->getSecureData(c.id), c.expected);
+        const bool kept = c.expected == c.stored;
+        EXPECT_EQ(log.contains("disagrees with its check copy"), kept);
+        // The mended pair is what the next write saves; the next start needs no repair.
+        store->write();
+        test::LogCapture again;
+        restart();
+        EXPECT_EQ(store->getSecureData(c.id), c.expected);
+        EXPECT_FALSE(again.contains("disagrees with its check copy"));
+        EXPECT_EQ(store->getSecureData(0), c.id == 0 ? c.expected : 300);
+    }
 }
 
 TEST_F(ProgressStore, WriteThatDiesHalfWayLosesNothingStoredBefore) {
@@ -329,6 +391,29 @@ TEST_F(ProgressStore, WriteThatDiesHalfWayLosesNothingStoredBefore) {
     EXPECT_TRUE(store->isUnlock(3));
     EXPECT_EQ(store->getSecureData(266), 2);
     EXPECT_TRUE(store->isUnlock(kMoleId));
+}
+
+// A read-only writable folder around a progress file the player may change: the cup won
+// there is kept, written in place.
+TEST_F(ProgressStore, ACupWonInAFolderThatRefusesNewFilesIsKept) {
+    playForAWhile();
+    const std::string folder = writableDir();
+    ASSERT_EQ(::chmod(path().c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(machine.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const int result = test::runUnprivileged([this] {
+        store->progressData[1] = 1;  // level 0, stick
+        store->unlock(3);
+        store->setSecureData(0, 2000);
+        return 0;
+    });
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_EQ(result, 0);
+    restart();
+    EXPECT_EQ(store->progressData[1], 1);
+    EXPECT_EQ(store->getSecureData(0), 2000);
+    EXPECT_TRUE(store->isUnlock(3));
+    EXPECT_EQ(store->progressData[kWonChallengeByte], 1) << "what was there before stays";
 }
 
 TEST_F(ProgressStore, OnlyCreditsPostTheCreditNotification) {
