@@ -43,7 +43,8 @@ protected:
     void stepHoldingBackTraffic(double seconds) {
         RaceGame* race = gameAs<RaceGame>();
         for (int frame = 0; frame < static_cast<int>(seconds * 60); ++frame) {
-            if (race && !race->cars.empty()) race->cars.back().x = std::max(race->cars.back().x, 5000.f);
+            if (race && !race->cars.empty())
+                race->cars.back().x = std::max(race->cars.back().x, 5000.f);
             step();
         }
     }
@@ -111,9 +112,9 @@ TEST_F(RaceMatch, TheStreamOpensInTheNearLaneAndTheSidesShowTheSameCars) {
             ASSERT_NE(side->activeCars[i], nullptr);
             EXPECT_NEAR(side->activeCars[i]->getPositionX(), race->cars[i].x, 0.01f);
             EXPECT_EQ(side->activeCars[i]->getPositionY(), race->cars[i].y);
-            EXPECT_EQ(side->activeCars[i]->getLocalZOrder(),
-                      race->cars[i].y == kNear ? RaceContainer::kNearCarZOrder
-                                               : RaceContainer::kFarCarZOrder);
+            EXPECT_EQ(side->activeCars[i]->getLocalZOrder(), race->cars[i].y == kNear
+                                                                 ? RaceContainer::kNearCarZOrder
+                                                                 : RaceContainer::kFarCarZOrder);
         }
     }
 }
@@ -211,7 +212,8 @@ TEST_F(RaceMatch, ACrashedSideStaysAlignedWithTheStream) {
     for (int frame = 0; frame < 300; ++frame) {
         const std::vector<eng::Vec2> before = [&] {
             std::vector<eng::Vec2> at;
-            for (const CSNode* car : side->activeCars) at.push_back(car ? car->getPosition() : eng::Vec2{});
+            for (const CSNode* car : side->activeCars)
+                at.push_back(car ? car->getPosition() : eng::Vec2{});
             return at;
         }();
         step();
@@ -231,9 +233,9 @@ TEST_F(RaceMatch, TheMatchEndsWhenBothBoardsHaveCrashedOrTheHumansAgainstTheComp
         int aiLevel;
         bool bottomCrashes, topCrashes, over;
     };
-    for (const Case& c : {Case{-1, true, false, false}, Case{-1, false, true, false},
-                          Case{-1, true, true, true}, Case{0, true, false, true},
-                          Case{0, false, true, false}}) {
+    for (const Case& c :
+         {Case{-1, true, false, false}, Case{-1, false, true, false}, Case{-1, true, true, true},
+          Case{0, true, false, true}, Case{0, false, true, false}}) {
         SCOPED_TRACE(testing::Message() << c.aiLevel << " " << c.bottomCrashes << c.topCrashes);
         RaceGame* race = playing(c.aiLevel);
         ASSERT_NE(race, nullptr);
@@ -298,10 +300,12 @@ TEST_F(RaceMatch, TheComputerDodgesUntilItsScoreReachesItsLevelsThreshold) {
     ASSERT_NE(race, nullptr);
     race->bottomSide->isReady = true;
     const int threshold = race->topSide->aiThreshold;
-    ASSERT_TRUE(stepSecondsUntil([&] {
-        race->bottomSide->crashed = false;  // keep the match going without a human
-        return race->topSide->crashed;
-    }, 60));
+    ASSERT_TRUE(stepSecondsUntil(
+        [&] {
+            race->bottomSide->crashed = false;  // keep the match going without a human
+            return race->topSide->crashed;
+        },
+        60));
     EXPECT_GE(topScore(), threshold);
     EXPECT_LE(topScore(), threshold + 2);
     EXPECT_EQ(race->topSide->startDelay, RaceContainer::kOpeningDelay);
@@ -345,9 +349,11 @@ TEST_F(RaceMatch, ABotAgainstTheComputerEndsOnTheEndScreenWhenItCrashes) {
     RaceGame* race = gameAs<RaceGame>();
     ASSERT_NE(race, nullptr);
     const eng::RefPtr<RaceBot> bot = RaceBot::attach(race, false);
-    ASSERT_TRUE(stepSecondsUntil([this] { return timesOpened("end screen") > 0; }, 400));
-    EXPECT_TRUE(race->bottomSide->crashed);
-    EXPECT_LE(topScore(), race->topSide->aiThreshold + 2);
+    const int threshold = race->topSide->aiThreshold;
+    // The game goes with its scene when the end screen comes: read it while it is there.
+    ASSERT_TRUE(stepSecondsUntil([race] { return race->bottomSide->crashed; }, 400));
+    ASSERT_TRUE(stepSecondsUntil([this] { return timesOpened("end screen") > 0; }, 30));
+    EXPECT_LE(topScore(), threshold + 2);
 }
 
 }  // namespace
