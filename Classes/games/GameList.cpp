@@ -6,6 +6,7 @@
 #include "core/Global.h"
 #include "persistence/Utility.h"
 
+#include "games/baseball/BaseballGame.h"
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleGame.h"
 #include "games/race/RaceGame.h"
@@ -22,7 +23,7 @@ namespace {
 const std::array<GameRecord, kCount>& list() {
     static const std::array<GameRecord, kCount> records = {
         GameRecord::planned("stick", 0, 5),
-        GameRecord::planned("baseball", 1, 10),
+        BaseballGame::record(),
         RaceGame::record(),
         GameRecord::planned("rocket", 3, 2),
         HockeyGame::record(),
