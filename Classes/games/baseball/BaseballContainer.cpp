@@ -241,6 +241,7 @@ void BaseballContainer::enterRole(bool isServer) {
     roleAnchor->setPosition(viewSize.width / 2, kRoleY);
     roleAnchor->setScale(1);
     roleAnchor->setName(kReady);
+    kicking_ = false;
     backRole->setVisible(!isServer);
     batter->setVisible(isServer);
     batterProp->setVisible(true);
