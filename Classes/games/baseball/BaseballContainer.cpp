@@ -123,10 +123,15 @@ void BaseballContainer::buildRole() {
     shadow->setPositionY(8);
     roleAnchor->addChild(shadow);
 
+    // The figures sit on a node of their own, so the cat is smaller on a narrow screen while
+    // roleAnchor keeps the scale the round's end flies it off with.
+    figures_ = eng::Node::create();
+    figures_->setScale(kFigureScale * Utility::getPhoneXScale());
+    roleAnchor->addChild(figures_);
     Global* global = Global::GetInstance();
     batter = global->genPlayer(isTop, "baseball", "idle", true);
     if (!batter) batter = CSNode::create("", "", false);
-    roleAnchor->addChild(batter);
+    figures_->addChild(batter);
     eng::Node* root = batter->getRootNode();
     eng::Node* figure = root ? root->getChildByTag(kPropTag) : nullptr;
     eng::Node* arm = figure ? figure->getChildByTag(kPropTag) : nullptr;
@@ -141,7 +146,7 @@ void BaseballContainer::buildRole() {
     backRole = global->genPlayer(isTop, "baseball_back", "", true);
     if (!backRole) backRole = CSNode::create("", "", false);
     backRole->setVisible(false);
-    roleAnchor->addChild(backRole);
+    figures_->addChild(backRole);
     backRole->runAction(global->genSwayForeverAction(kSwayBack, kSwayBackSeconds));
 }
 
@@ -486,13 +491,16 @@ void BaseballContainer::anim_clear(bool won) {
     Global* global = Global::GetInstance();
     roleAnchor->removeChildByTag(kResultRoleTag);
     if (won) {
-        if (CSNode* winner = global->genPlayer(isTop, "baseball", "win", true))
+        if (CSNode* winner = global->genPlayer(isTop, "baseball", "win", true)) {
+            winner->setScale(figures_->getScale());
             roleAnchor->addChild(winner, kResultRoleTag, kResultRoleTag);
+        }
         return;
     }
     // The lost pose plays its knock-out once and stays slumped.
     if (CSNode* loser = global->genPlayer(isTop, "lost", "", false)) {
         roleAnchor->addChild(loser, kResultRoleTag, kResultRoleTag);
+        loser->setScale(figures_->getScale());
         loser->runAction(global->genSwayForeverAction(kSwayLost, kSwayLostSeconds));
     }
     roleAnchor->stopAllActions();

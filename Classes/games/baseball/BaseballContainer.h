@@ -39,6 +39,7 @@ public:
     static constexpr int kExplosionZOrder = 1001;
     static constexpr float kOpeningDelay = 2.8f;
     static constexpr float kRoleY = 160;
+    static constexpr float kFigureScale = 0.86f;  // times the tall-screen factor
     static constexpr float kMenuY = 140;
     static constexpr float kLaneSpacing = 360;     // between the buttons, and the cat's lanes
     static constexpr float kBallLaneSpacing = 262;  // where the lanes meet the player's edge
@@ -136,6 +137,7 @@ private:
     // The ball leaves the bat at the serve (once, whatever the file does).
     void kickBall();
 
+    eng::Node* figures_ = nullptr;  // holds batter and backRole in roleAnchor
     bool kicking_ = false;
     float kickWait_ = 0;
 };
