@@ -5,6 +5,8 @@
 
 #include "Controls/CSNode.h"
 #include "Controls/MenuAdvance.h"
+#include "core/KeyPlay.h"
+#include "engine/director/Director.h"
 #include "engine/anim/Timeline.h"
 #include "engine/render/Sprite.h"
 #include "game/support/MatchFixture.h"
@@ -371,20 +373,37 @@ TEST_F(BaseballMatch, TheComputerReturnsEveryBallUpToItsThresholdAndThenSwingsAt
     }
 }
 
-TEST_F(BaseballMatch, KeysTapTheLaneButtonsOfTheirPlayersSide) {
+// The arrows (A and D for the top player) swing at the side lanes, Enter or Up (Space or W) at
+// the middle one, each on its own player's half.
+TEST_F(BaseballMatch, KeysSwingAtTheLanesOfTheirPlayersSide) {
+    using namespace eng::KeyCode;
     BaseballGame* game = playing();
     ASSERT_NE(game, nullptr);
-    const ControlTable table = BaseballGame::controls(*game);
-    ASSERT_EQ(table.bindings.size(), 4u);
-    for (const KeyBinding& binding : table.bindings) {
-        EXPECT_EQ(binding.kind, KeyBinding::Kind::Tap);
-        bool onAButton = false;
-        for (int lane = -1; lane <= 1; ++lane)
-            onAButton |= binding.at.distance({winSize().width / 2 + Side::kLaneSpacing * lane,
-                                              Side::kMenuY}) < 1;
-        EXPECT_TRUE(onAButton);
+    ASSERT_NE(keyplay::attachTo(game), nullptr);
+    eng::EventDispatcher& events = eng::Director::getInstance()->getEventDispatcher();
+    struct Case {
+        int code;
+        bool isTop;
+        int lane;
+    };
+    for (const Case& c : {Case{kLeft, false, -1}, Case{kRight, false, 1}, Case{kEnter, false, 0},
+                          Case{kUp, false, 0}, Case{kA, true, -1}, Case{kD, true, 1},
+                          Case{kSpace, true, 0}}) {
+        SCOPED_TRACE(c.code);
+        Side* side = game->sideOf(c.isTop);
+        Side* other = game->sideOf(!c.isTop);
+        side->roleShowBack();
+        other->roleShowBack();
+        placeBall(side, Side::kBallCanHit, c.lane, 300);
+        const int hits = game->hitCount;
+        events.keyPressed(c.code);
+        events.keyReleased(c.code);
+        step(3);
+        EXPECT_EQ(game->hitCount, hits + 1);
+        EXPECT_TRUE(other->roleAnchor->getName().empty()) << "the other half is untouched";
+        side->ball->removeFromParent();
+        side->ball = nullptr;
     }
-    EXPECT_LT(table.bindings[0].at.x, table.bindings[3].at.x) << "Left is left of Right";
 }
 
 }  // namespace
