@@ -10,8 +10,8 @@
 namespace {
 
 float randomSeconds(float low, float high) {
-    return static_cast<float>(Utility::randomInt(static_cast<int>(low * 1000),
-                                                 static_cast<int>(high * 1000))) /
+    return static_cast<float>(
+               Utility::randomInt(static_cast<int>(low * 1000), static_cast<int>(high * 1000))) /
            1000;
 }
 
@@ -72,10 +72,10 @@ void BaseballBot::planSwing(const BaseballContainer& side) {
 
 void BaseballBot::tap(int lane) {
     eng::Vec2 at = getSide()->getButtonInWindow(lane);
-    at.x += static_cast<float>(Utility::randomInt(-static_cast<int>(kAimSpread),
-                                                  static_cast<int>(kAimSpread)));
-    at.y += static_cast<float>(Utility::randomInt(-static_cast<int>(kAimSpread),
-                                                  static_cast<int>(kAimSpread)));
+    at.x += static_cast<float>(
+        Utility::randomInt(-static_cast<int>(kAimSpread), static_cast<int>(kAimSpread)));
+    at.y += static_cast<float>(
+        Utility::randomInt(-static_cast<int>(kAimSpread), static_cast<int>(kAimSpread)));
     if (autoplay::isOnPauseButton(game_, at)) return;
     const int id = kTouchIdBase + (isTop_ ? 1 : 0);
     eng::EventDispatcher& events = eng::Director::getInstance()->getEventDispatcher();

@@ -162,7 +162,8 @@ void BaseballContainer::buildBanner() {
     for (int i = 1; i <= 3; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, kSloganFormat, i);
-        eng::Sprite* slogan = eng::Sprite::createWithSpriteFrameName(Utility::genLanSpec(name, "png"));
+        eng::Sprite* slogan =
+            eng::Sprite::createWithSpriteFrameName(Utility::genLanSpec(name, "png"));
         slogan->setPositionX(kSloganWidth * static_cast<float>(i - 1));
         window->addChild(slogan);
         slogans.push_back(slogan);
@@ -191,9 +192,9 @@ void BaseballContainer::buildButtons() {
     addChild(arrowNode, kArrowZOrder);
     for (int k = -1; k <= 1; ++k) {
         const float x = kLaneSpacing * static_cast<float>(k);
-        MenuItemSpritePro* button = MenuItemSpritePro::create(
-            eng::Sprite::createWithSpriteFrameName(kButtonFrame),
-            [this](eng::MenuItem* item) { batCB(item); });
+        MenuItemSpritePro* button =
+            MenuItemSpritePro::create(eng::Sprite::createWithSpriteFrameName(kButtonFrame),
+                                      [this](eng::MenuItem* item) { batCB(item); });
         button->setEffectFlags(MenuItemSpritePro::kEffectDarken);
         button->setPosition(x, 0);
         button->setTag(k);
@@ -203,7 +204,8 @@ void BaseballContainer::buildButtons() {
         arrowNode->addChild(arrow);
         eng::Sprite* hint = eng::Sprite::createWithSpriteFrameName(kButtonHintFrame);
         hint->setPositionX(x);
-        hint->runAction(eng::RepeatForever::create(eng::Blink::create(kHintBlinkSeconds, kHintBlinks)));
+        hint->runAction(
+            eng::RepeatForever::create(eng::Blink::create(kHintBlinkSeconds, kHintBlinks)));
         hintNode->addChild(hint);
     }
     arrowNode->setVisible(false);
@@ -307,7 +309,8 @@ void BaseballContainer::kickBallSch(float dt) {
     kickWait_ += dt;
     const eng::Timeline* timeline = batter->getTimeline();
     const bool pastContact = batter->getCurFrameIndex() > kServeHitFrame;
-    const bool serveOver = !timeline || timeline->hasReachedEnd() || batter->getCurAnimName() != kServe;
+    const bool serveOver =
+        !timeline || timeline->hasReachedEnd() || batter->getCurAnimName() != kServe;
     if (pastContact || serveOver || kickWait_ > kServeLongest) kickBall();
 }
 
@@ -336,10 +339,10 @@ void BaseballContainer::hitTheBall() {
     const float middle = viewSize.width / 2;
     const float b = ball->getPositionX();
     const float f = BaseballGame::kOutFlightShare * game->ballTime;
-    const eng::BezierPath path{{b, 500},
-                               {b + (b - middle) / 1.5f, 800},
-                               {middle + (b - middle) * 0.125f,
-                                viewSize.height / 2 - kOutEndBelowMiddle}};
+    const eng::BezierPath path{
+        {b, 500},
+        {b + (b - middle) / 1.5f, 800},
+        {middle + (b - middle) * 0.125f, viewSize.height / 2 - kOutEndBelowMiddle}};
     ball->setScale(kArriveScale);
     ball->runAction(eng::Sequence::create(
         {eng::Spawn::create({eng::EaseSineIn::create(eng::ScaleTo::create(f, 1)),
@@ -408,8 +411,7 @@ void BaseballContainer::followWithGhost(float dt) {
     float x = ghost->getPositionX();
     x += (anchorX - x) * dt * kGhostFollowRate;
     ghost->setPositionX(x);
-    if (isReady)
-        ghost->setVisible(batMenu->isVisible() && std::abs(x - anchorX) > kGhostShowsFrom);
+    if (isReady) ghost->setVisible(batMenu->isVisible() && std::abs(x - anchorX) > kGhostShowsFrom);
 }
 
 void BaseballContainer::markInReach() {
@@ -452,7 +454,9 @@ void BaseballContainer::onBomb() {
     const eng::Vec2 at{viewSize.width / 2 + kBlastSpacing * static_cast<float>(ball->getTag()),
                        roleAnchor->getPositionY()};
     addExplosion(this, at,
-                 {.size = ExplosionSize::Big, .loop = false, .scale = kBlastScale,
+                 {.size = ExplosionSize::Big,
+                  .loop = false,
+                  .scale = kBlastScale,
                   .zOrder = kExplosionZOrder});
     game->afterBomb();
     removeBall();
@@ -536,7 +540,8 @@ void BaseballContainer::showParticleAt(const eng::Vec2& worldPoint) {
 }
 
 void BaseballContainer::refreshAIThres() {
-    aiThreshold = ComputerThreshold::draw(kReturnsUntil, Global::GetInstance()->aiLevel, aiThreshold);
+    aiThreshold =
+        ComputerThreshold::draw(kReturnsUntil, Global::GetInstance()->aiLevel, aiThreshold);
 }
 
 eng::Vec2 BaseballContainer::getButtonInWindow(int lane) const {

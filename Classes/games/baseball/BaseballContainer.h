@@ -27,8 +27,8 @@ public:
     static constexpr int kBannerTag = 300;
     // In the batter's file: root -> 200 -> 200 -> 200 is the bat.
     static constexpr int kPropTag = 200;
-    static constexpr int kBandTag = 344;       // the round's end: the black band, also its z
-    static constexpr int kResultRoleTag = 331;  // the winner's or loser's figure, also its z
+    static constexpr int kBandTag = 344;             // the round's end: the black band, also its z
+    static constexpr int kResultRoleTag = 331;       // the winner's or loser's figure, also its z
     static constexpr int kWinTag = 1, kLostTag = 0;  // in resultNode
     static constexpr int kRoleZOrder = 2;
     static constexpr int kBallZOrder = 3;
@@ -41,7 +41,7 @@ public:
     static constexpr float kRoleY = 160;
     static constexpr float kFigureScale = 0.86f;  // times the tall-screen factor
     static constexpr float kMenuY = 140;
-    static constexpr float kLaneSpacing = 360;     // between the buttons, and the cat's lanes
+    static constexpr float kLaneSpacing = 360;      // between the buttons, and the cat's lanes
     static constexpr float kBallLaneSpacing = 262;  // where the lanes meet the player's edge
     static constexpr float kArrowRise = 160;        // over the buttons
     // The ball is in reach between these heights (both excluded) ...

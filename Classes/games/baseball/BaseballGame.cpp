@@ -102,7 +102,8 @@ void BaseballGame::startRound() {
 
 void BaseballGame::flashRoundStart() {
     const eng::Size window = eng::Director::getInstance()->getWinSize();
-    eng::LayerColor* flash = eng::LayerColor::create({255, 255, 255, 255}, window.width, window.height);
+    eng::LayerColor* flash =
+        eng::LayerColor::create({255, 255, 255, 255}, window.width, window.height);
     addChild(flash, kRoundFlashZOrder);
     flash->runAction(eng::Sequence::create(
         {eng::FadeOut::create(kRoundFlashSeconds), eng::RemoveSelf::create()}));

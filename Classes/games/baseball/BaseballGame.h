@@ -22,8 +22,8 @@ class BaseballGame : public BaseGame {
 public:
     static constexpr int kMacro = 1;
     static constexpr int kStoreId = 10;
-    static constexpr int kOver = 2;  // roundState after kWaiting and kPlaying
-    static constexpr int kWinAbove = 4;  // a score above this ends the match
+    static constexpr int kOver = 2;                // roundState after kWaiting and kPlaying
+    static constexpr int kWinAbove = 4;            // a score above this ends the match
     static constexpr float kFirstBallTime = 1.4f;  // seconds of flight, the match's first round
     static constexpr float kBallTime = 1.0f;       // ... and every later round
     static constexpr float kBallTimeStep = 0.08f;  // each hit takes this off

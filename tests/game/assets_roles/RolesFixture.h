@@ -26,7 +26,7 @@ inline std::string builtResourceRoot() {
 }
 
 inline const std::vector<int> kAllSkins = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 100, 101, 102};
-inline const std::vector<std::string> kPoses = {"idle",  "lost",     "win",          "ready",
+inline const std::vector<std::string> kPoses = {"idle",    "lost", "win",      "ready",
                                                 "curling", "race", "baseball", "baseball_back"};
 
 // The numbers n of the animations named "<prefix>_<n>", in the timeline's order.

@@ -52,7 +52,8 @@ TEST_P(BaseballAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
     }
     stepSeconds(4);
     std::string missing;
-    for (const std::string& entry : eng::MissingAssets::entries()) missing += entry + "; ";
+    for (const std::string& entry : eng::MissingAssets::entries())
+        missing += entry + "; ";
     EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
 }
 

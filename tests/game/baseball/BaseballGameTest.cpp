@@ -6,8 +6,8 @@
 #include "Controls/CSNode.h"
 #include "Controls/MenuAdvance.h"
 #include "core/KeyPlay.h"
-#include "engine/director/Director.h"
 #include "engine/anim/Timeline.h"
+#include "engine/director/Director.h"
 #include "engine/render/Sprite.h"
 #include "game/support/MatchFixture.h"
 #include "games/baseball/BaseballBot.h"
@@ -63,7 +63,8 @@ TEST_F(BaseballMatch, BuildsEachSideWithItsCatsTheButtonsAndTheBannerAndWaitsFor
         EXPECT_FALSE(side->batterProp->isVisible()) << "the bat comes with the first round";
         EXPECT_NE(dynamic_cast<eng::Sprite*>(side->batterProp), nullptr);
         std::set<int> lanes;
-        for (eng::Node* button : side->batMenu->getChildren()) lanes.insert(button->getTag());
+        for (eng::Node* button : side->batMenu->getChildren())
+            lanes.insert(button->getTag());
         EXPECT_EQ(lanes, (std::set<int>{-1, 0, 1}));
         EXPECT_EQ(side->slogans.size(), 3u);
         EXPECT_FALSE(side->arrowNode->isVisible());
@@ -113,11 +114,11 @@ TEST_F(BaseballMatch, AHitNeedsTheBallsLaneWhileItIsRedAndInTheZone) {
         bool hit;
     };
     const Case cases[] = {
-        {Side::kBallCanHit, 0, 300, 0, true},    {Side::kBallCanHit, -1, 1, -1, true},
-        {Side::kBallCanHit, 1, 599, 1, true},    {Side::kBallCanHit, 0, 300, 1, false},
-        {Side::kBallCanHit, 1, 300, -1, false},  {Side::kBallCanHit, 0, 600, 0, false},
-        {Side::kBallCanHit, 0, 0, 0, false},     {Side::kBallCanHit, 0, -40, 0, false},
-        {Side::kBallAppear, 0, 300, 0, false},   {Side::kBallHit, 0, 300, 0, false},
+        {Side::kBallCanHit, 0, 300, 0, true},   {Side::kBallCanHit, -1, 1, -1, true},
+        {Side::kBallCanHit, 1, 599, 1, true},   {Side::kBallCanHit, 0, 300, 1, false},
+        {Side::kBallCanHit, 1, 300, -1, false}, {Side::kBallCanHit, 0, 600, 0, false},
+        {Side::kBallCanHit, 0, 0, 0, false},    {Side::kBallCanHit, 0, -40, 0, false},
+        {Side::kBallAppear, 0, 300, 0, false},  {Side::kBallHit, 0, 300, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.state) + " lane " + std::to_string(c.ballLane) + " y " +
@@ -215,8 +216,8 @@ TEST_F(BaseballMatch, TheServeLetsTheBallGoEvenWhenItsAnimationNeverReachesTheCo
         step(6);  // the serve has begun
         ASSERT_TRUE(serving->isServing());
         c.spoil(serving->batter);
-        ASSERT_TRUE(stepSecondsUntil([&] { return serving->ball != nullptr; },
-                                     Side::kServeLongest + 0.5));
+        ASSERT_TRUE(
+            stepSecondsUntil([&] { return serving->ball != nullptr; }, Side::kServeLongest + 0.5));
         EXPECT_FALSE(serving->isServing());
         EXPECT_EQ(game->hitCount, 1) << "one ball, once";
         ASSERT_TRUE(stepSecondsUntil([&] { return receiver(game)->ball != nullptr; }, 3));
@@ -342,7 +343,7 @@ TEST_F(BaseballMatch, TheComputerReturnsEveryBallUpToItsThresholdAndThenSwingsAt
         int hitCount, threshold, ballLane;
         bool returns;
     };
-    const Case cases[] = {{0, 2, -1, true}, {1, 2, 1, true},   {3, 4, 0, true},
+    const Case cases[] = {{0, 2, -1, true},  {1, 2, 1, true},  {3, 4, 0, true},
                           {2, 2, -1, false}, {4, 2, 1, false}, {3, 3, 0, false}};
     for (const Case& c : cases) {
         for (int attempt = 0; attempt < 6; ++attempt) {
@@ -386,9 +387,9 @@ TEST_F(BaseballMatch, KeysSwingAtTheLanesOfTheirPlayersSide) {
         bool isTop;
         int lane;
     };
-    for (const Case& c : {Case{kLeft, false, -1}, Case{kRight, false, 1}, Case{kEnter, false, 0},
-                          Case{kUp, false, 0}, Case{kA, true, -1}, Case{kD, true, 1},
-                          Case{kSpace, true, 0}}) {
+    for (const Case& c :
+         {Case{kLeft, false, -1}, Case{kRight, false, 1}, Case{kEnter, false, 0},
+          Case{kUp, false, 0}, Case{kA, true, -1}, Case{kD, true, 1}, Case{kSpace, true, 0}}) {
         SCOPED_TRACE(c.code);
         Side* side = game->sideOf(c.isTop);
         Side* other = game->sideOf(!c.isTop);

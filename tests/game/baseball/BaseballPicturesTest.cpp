@@ -30,8 +30,7 @@ protected:
             for (eng::Node* button : side->batMenu->getChildren()) {
                 const eng::Rect box = button->getBoundingBox();
                 const eng::Vec2 a = side->batMenu->convertToWorldSpace(box.origin);
-                const eng::Vec2 b = side->batMenu->convertToWorldSpace(
-                    {box.maxX(), box.maxY()});
+                const eng::Vec2 b = side->batMenu->convertToWorldSpace({box.maxX(), box.maxY()});
                 for (const eng::Vec2& corner : {a, b}) {
                     EXPECT_GE(corner.x, window.minX() - 0.5f) << side->isTop;
                     EXPECT_LE(corner.x, window.maxX() + 0.5f) << side->isTop;
