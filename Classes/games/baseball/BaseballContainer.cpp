@@ -1,5 +1,6 @@
 #include "games/baseball/BaseballContainer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Controls/CSNode.h"
@@ -126,7 +127,8 @@ void BaseballContainer::buildRole() {
     // The figures sit on a node of their own, so the cat is smaller on a narrow screen while
     // roleAnchor keeps the scale the round's end flies it off with.
     figures_ = eng::Node::create();
-    figures_->setScale(kFigureScale * Utility::getPhoneXScale());
+    const float narrow = std::clamp(getHoriScaleFactor(), kNarrowestFigureShare, 1.f);
+    figures_->setScale(kFigureScale * std::min(Utility::getPhoneXScale(), narrow));
     roleAnchor->addChild(figures_);
     Global* global = Global::GetInstance();
     batter = global->genPlayer(isTop, "baseball", "idle", true);

@@ -39,7 +39,10 @@ public:
     static constexpr int kExplosionZOrder = 1001;
     static constexpr float kOpeningDelay = 2.8f;
     static constexpr float kRoleY = 160;
-    static constexpr float kFigureScale = 0.86f;  // times the tall-screen factor
+    // The cats' scale, times the tall-screen factor; on a narrow screen they shrink with its
+    // width, to this share at least, so a cat in a side lane stays on the screen.
+    static constexpr float kFigureScale = 0.86f;
+    static constexpr float kNarrowestFigureShare = 0.75f;
     static constexpr float kMenuY = 140;
     static constexpr float kLaneSpacing = 360;      // between the buttons, and the cat's lanes
     static constexpr float kBallLaneSpacing = 262;  // where the lanes meet the player's edge
