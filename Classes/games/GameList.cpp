@@ -6,6 +6,7 @@
 #include "core/Global.h"
 #include "persistence/Utility.h"
 
+#include "games/baseball/BaseballGame.h"
 #include "games/butterfly/ButterflyGame.h"
 #include "games/crazyhit/CrazyhitGame.h"
 #include "games/curling/CurlingGame.h"
@@ -30,7 +31,7 @@ namespace {
 const std::array<GameRecord, kCount>& list() {
     static const std::array<GameRecord, kCount> records = {
         StickGame::record(),
-        GameRecord::planned("baseball", 1, 10),
+        BaseballGame::record(),
         RaceGame::record(),
         RocketGame::record(),
         HockeyGame::record(),

@@ -26,8 +26,9 @@ inline std::string builtResourceRoot() {
 }
 
 inline const std::vector<int> kAllSkins = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 100, 101, 102};
-inline const std::vector<std::string> kPoses = {"idle",    "lost", "win",          "ready",
-                                                "curling", "race", "icecream_back"};
+inline const std::vector<std::string> kPoses = {"idle",     "lost",          "win",   "ready",
+                                                "curling",  "race",          "icecream_back",
+                                                "baseball", "baseball_back"};
 
 // The numbers n of the animations named "<prefix>_<n>", in the timeline's order.
 inline std::vector<int> variantNumbers(const eng::Timeline& timeline,
