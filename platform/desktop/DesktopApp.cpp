@@ -33,6 +33,7 @@ DesktopApp::DesktopApp(const Options& options) : options_(options) {
 }
 
 DesktopApp::~DesktopApp() {
+    controllers_.reset();
     renderer_.reset();
     surface_.reset();
 }
@@ -56,6 +57,19 @@ bool DesktopApp::open() {
     pickSheetDensity();
     eng::Director::getInstance()->setDrawHook([this](eng::Scene* scene) { drawFrame(scene); });
     if (options_.traceInput) installInputTrace();
+    if (!options_.headless) {
+        controllers_ = std::make_unique<Controllers>([](int code, bool pressed) {
+            if (pressed) {
+                dispatcher().keyPressed(code);
+            } else {
+                dispatcher().keyReleased(code);
+            }
+        });
+        controllers_->setChangeHandler([this](int player, bool connected, const std::string&) {
+            if (onController_) onController_(player, connected);
+        });
+        controllers_->start();
+    }
     return true;
 }
 
@@ -239,6 +253,7 @@ bool DesktopApp::pumpEvents() {
 }
 
 void DesktopApp::handleEvent(const SDL_Event& event) {
+    if (controllers_ && controllers_->handleEvent(event)) return;
     switch (event.type) {
         case SDL_QUIT:
             quit_ = true;
@@ -388,6 +403,7 @@ void DesktopApp::enterBackground() {
     for (const auto& [finger, id] : fingerIds_)
         dispatcher().touchCancel(id);
     fingerIds_.clear();
+    if (controllers_) controllers_->releaseAll();
     if (options_.traceInput) eng::log("app: background");
     if (onBackground_) onBackground_();
 }
@@ -403,6 +419,10 @@ void DesktopApp::setLifecycleHandlers(std::function<void()> onBackground,
                                       std::function<void()> onForeground) {
     onBackground_ = std::move(onBackground);
     onForeground_ = std::move(onForeground);
+}
+
+void DesktopApp::setControllerHandler(std::function<void(int player, bool connected)> handler) {
+    onController_ = std::move(handler);
 }
 
 int DesktopApp::getStencilBits() const {

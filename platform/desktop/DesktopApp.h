@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Controllers.h"
 #include "Options.h"
 #include "engine/base/Math.h"
 #include "engine/render/GLSurface.h"
@@ -33,6 +34,8 @@ public:
     // frame loop itself stands still in between.
     void setLifecycleHandlers(std::function<void()> onBackground,
                               std::function<void()> onForeground);
+    // Told when a player's game controller comes or goes (player 1 plays the bottom side).
+    void setControllerHandler(std::function<void(int player, bool connected)> handler);
     // Stencil bits the drawing surface really has (0 before open).
     int getStencilBits() const;
 
@@ -78,5 +81,7 @@ private:
     bool captured_ = false;
     std::map<long long, int> fingerIds_;
     std::function<void()> onBackground_, onForeground_;
+    std::function<void(int, bool)> onController_;
+    std::unique_ptr<Controllers> controllers_;  // windows only: bots play headless runs
     int nextFingerId_ = 1;
 };

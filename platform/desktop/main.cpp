@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
         GameApp game({options->game, options->aiLevel, options->autoplay});
         window.setLifecycleHandlers([&game] { game.applicationDidEnterBackground(); },
                                     [&game] { game.applicationWillEnterForeground(); });
+        window.setControllerHandler(
+            [&game](int player, bool connected) { game.controllerChanged(player, connected); });
         game.applicationDidFinishLaunching();
         if (options->dialog >= 0) {
             // Once the splash has given way to the first screen.
