@@ -9,6 +9,8 @@
 struct Options {
     bool headless = false;
     bool help = false;
+    bool version = false;
+    bool fullscreen = false;  // the window fills the screen it opens on
     long frames = -1;  // run this many frames, then quit; -1 = until closed
     double dt = 0;     // fixed step; 0 = real time (1/60 headless)
     // The emulated screen in pixels.
@@ -20,6 +22,8 @@ struct Options {
     std::string lang;  // "en" or "zh"; empty = from the environment
     std::optional<unsigned> seed;
     double zoom = GameApp::kWindowZoom;  // window: the emulated screen shown at this scale
+    // --size or --zoom asked for a window of their own: the remembered one is not used.
+    bool windowSizeGiven = false;
     bool traceInput = false;             // log every touch, key and window change (tests read it)
     std::string game;                    // open this game's start screen right after loading
     bool autoplay = false;               // bots play every human side
