@@ -7,6 +7,7 @@
 
 #include "DesktopApp.h"
 #include "Options.h"
+#include "core/AppInfo.h"
 #include "core/GameApp.h"
 #include "core/Global.h"
 #include "engine/base/Log.h"
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::fputs(optionsHelp(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("%s %s\n", app::kGameId, app::versionText());
         return 0;
     }
     // A mistyped folder would start the game with nothing to show and a screenful of

@@ -94,9 +94,13 @@ TEST_F(DesktopCommandLine, UnknownOptionsFailClearlyAndHelpListsTheOptions) {
     EXPECT_NE(output.find("unknown option: --frobnicate"), std::string::npos) << output;
     EXPECT_EQ(runGame({"--frames"}, &output), 2);
     EXPECT_EQ(runGame({"--help"}, &output), 0);
-    for (const char* option : {"--headless", "--frames", "--dt", "--size", "--render-every",
-                               "--screenshot", "--writable-dir", "--seed", "--lang", "--resources"})
+    for (const char* option :
+         {"--headless", "--frames", "--dt", "--size", "--render-every", "--screenshot",
+          "--writable-dir", "--seed", "--lang", "--resources", "--fullscreen", "--version"})
         EXPECT_NE(output.find(option), std::string::npos) << option;
+    // The version the build gives the project, and nothing else: scripts read it.
+    EXPECT_EQ(runGame({"--version"}, &output), 0);
+    EXPECT_EQ(output, std::string("pawtumble ") + PAW_PROJECT_VERSION + "\n");
 }
 
 // A real window on an X server of our own, driven with xdotool like a person would.
