@@ -19,13 +19,30 @@
 
 namespace {
 
-// "Resources" in the working folder, else the one the build puts beside the executable.
+#ifndef PAW_DATA_FROM_EXECUTABLE
+#define PAW_DATA_FROM_EXECUTABLE "../share/pawtumble"
+#endif
+
+// "Resources" in the working folder, else the one the build puts beside the executable, else
+// the installed data folder (share/pawtumble beside the executable's bin folder).
 std::string defaultResourceRoot() {
     std::error_code error;
     if (std::filesystem::is_directory("Resources", error)) return "Resources";
-    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "Resources";
-    return (self.parent_path() / "Resources").string();
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        eng::log("launch: cannot tell where the executable is (%s); looking for data in Resources",
+                 error.message().c_str());
+        return "Resources";
+    }
+    const std::filesystem::path candidates[] = {
+        self.parent_path() / "Resources",
+        (self.parent_path() / PAW_DATA_FROM_EXECUTABLE).lexically_normal(),
+    };
+    for (const auto& folder : candidates)
+        if (std::filesystem::is_directory(folder, error)) return folder.string();
+    eng::log("launch: no data folder in Resources, %s or %s; --resources names one",
+             candidates[0].c_str(), candidates[1].c_str());
+    return "Resources";
 }
 
 }  // namespace
