@@ -39,8 +39,10 @@ configure_file(${PAW_INSTALL_DIR}/${PAW_APP_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/install/${PAW_APP_ID}.metainfo.xml @ONLY)
 
 install(TARGETS pawtumble RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The contents of Resources (a link to another build's in CI's second pass: followed).
-install(DIRECTORY ${CMAKE_BINARY_DIR}/Resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/pawtumble)
+# The contents of Resources; in CI's second pass that is a link to another build's folder,
+# which install(DIRECTORY) would copy as a link: the folder it names is copied instead.
+file(REAL_PATH ${CMAKE_BINARY_DIR}/Resources PAW_RESOURCES_FOLDER)
+install(DIRECTORY ${PAW_RESOURCES_FOLDER}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/pawtumble)
 install(FILES ${PAW_INSTALL_DIR}/${PAW_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PAW_ICON_SOURCE} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
