@@ -74,7 +74,8 @@ bool Controllers::handleEvent(const SDL_Event& event) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             const int slot = playerOf(event.cbutton.which);
-            if (slot >= 0) onButton(slot, event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
+            if (slot >= 0)
+                onButton(slot, event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
             return true;
         }
         case SDL_CONTROLLERAXISMOTION: {
@@ -205,7 +206,7 @@ void Controllers::refresh(int slot, Button button) {
 
 int Controllers::keyOf(int slot, Button button) {
     namespace key = eng::KeyCode;
-    static constexpr int kBottom[] = {key::kLeft,  key::kRight, key::kUp,        key::kDown,
+    static constexpr int kBottom[] = {key::kLeft,  key::kRight,      key::kUp,  key::kDown,
                                       key::kEnter, key::kRightShift, key::kBack};
     static constexpr int kTop[] = {key::kA,     key::kD,         key::kW,   key::kS,
                                    key::kSpace, key::kLeftShift, key::kBack};

@@ -501,8 +501,9 @@ void DesktopApp::restoreWindowRect() {
     if (std::sscanf(text.c_str(), "%d %d %d %d %c", &rect.x, &rect.y, &rect.w, &rect.h, &rest) !=
             4 ||
         rect.w < kSmallestWindow || rect.h < kSmallestWindow || rect.w > 16384 || rect.h > 16384) {
-        eng::log("window: the remembered window \"%s\" is no usable size; the window opens as usual",
-                 text.c_str());
+        eng::log(
+            "window: the remembered window \"%s\" is no usable size; the window opens as usual",
+            text.c_str());
         return;
     }
     // A screen unplugged since (or a settings file from another machine) may leave the place

@@ -89,7 +89,7 @@ private:
     std::unique_ptr<eng::Renderer> renderer_;
     bool quit_ = false;
     bool inBackground_ = false;
-    bool hidden_ = false;      // minimised or hidden: no sound either
+    bool hidden_ = false;  // minimised or hidden: no sound either
     bool mouseDown_ = false;
     bool captureNextDraw_ = false;
     bool captured_ = false;

@@ -51,8 +51,8 @@ TEST_F(Install, LaysOutTheExecutableItsDataTheDesktopEntryTheIconsAndTheMetainfo
     EXPECT_TRUE(fs::is_directory(at("share/pawtumble/pawtumble/mole"))) << "the data folder";
     EXPECT_TRUE(fs::is_regular_file(at("share/applications/" + std::string(kAppId) + ".desktop")));
     EXPECT_TRUE(fs::is_regular_file(at("share/metainfo/" + std::string(kAppId) + ".metainfo.xml")));
-    EXPECT_TRUE(
-        fs::is_regular_file(at("share/icons/hicolor/scalable/apps/" + std::string(kAppId) + ".svg")));
+    EXPECT_TRUE(fs::is_regular_file(
+        at("share/icons/hicolor/scalable/apps/" + std::string(kAppId) + ".svg")));
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
         SCOPED_TRACE(size);
         const std::string side = std::to_string(size);

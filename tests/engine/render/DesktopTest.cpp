@@ -142,8 +142,7 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         std::ofstream(log_, std::ios::trunc).close();
         game_process_ = std::make_unique<ChildProcess>(
-            argv,
-            std::vector<std::string>{"DISPLAY=" + display_->display(), "SDL_VIDEODRIVER=x11"},
+            argv, std::vector<std::string>{"DISPLAY=" + display_->display(), "SDL_VIDEODRIVER=x11"},
             log_);
         ASSERT_TRUE(test::waitForLine(log_, "window: ready", 20)) << test::readText(log_);
         window_ = xdotool("search --sync --name '^Pawtumble$'");
@@ -159,9 +158,10 @@ protected:
     }
     // "x y width height" of the window's inside.
     std::string geometry() {
-        return test::runCommand("DISPLAY=" + display_->display() + " xwininfo -id " + window_ +
-                                " | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}"
-                                " /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'");
+        return test::runCommand(
+            "DISPLAY=" + display_->display() + " xwininfo -id " + window_ +
+            " | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}"
+            " /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'");
     }
     void clickAt(int x, int y) {
         xdotool("mousemove --sync --window " + window_ + " " + std::to_string(x) + " " +
@@ -306,8 +306,7 @@ TEST_F(DesktopManagedWindow, TheWindowOpensWhereItWasLeftButNeverOffEveryScreen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remembered);
-        std::ofstream(dir_.file("settings.txt"))
-            << "s\t" << "UD_WindowRect" << "\t" << c.remembered << "\n";
+        std::ofstream(dir_.file("settings.txt")) << "s\tUD_WindowRect\t" << c.remembered << "\n";
         launch();
         EXPECT_TRUE(test::waitForLine(log_, c.logLine, 2)) << test::readText(log_);
         std::istringstream place(geometry());
