@@ -1,7 +1,9 @@
 #include "core/AppInfo.h"
 
+#include "core/BuildSettings.h"
+
 namespace app {
 const char* versionText() {
-    return "0.1";
+    return build::kVersion;
 }
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Controls/Toast.h"
 #include "core/Autoplay.h"
 #include "core/Global.h"
 #include "core/KeyPlay.h"
@@ -10,9 +11,12 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/notify/NotificationCenter.h"
+#include "engine/scene/Scene.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/Settings.h"
 #include "games/GameList.h"
+#include "match/BaseGame.h"
+#include "menus/IngameLayer.h"
 #include "persistence/Utility.h"
 
 GameApp::GameApp(LaunchOptions options) : options_(std::move(options)) {}
@@ -95,4 +99,22 @@ void GameApp::applicationWillEnterForeground() {
 
 void GameApp::setFrameLoopControl(std::function<void(bool running)> control) {
     frameLoopControl_ = std::move(control);
+}
+
+void GameApp::controllerChanged(int player, bool connected) {
+    Global* global = Global::GetInstance();
+    // Before the strings are loaded (a controller plugged in at launch) the splash shows no text.
+    if (global->loadingDone)
+        Toast::showToast(global->getStringWithNumber(
+                             connected ? "Sys_PadConnected" : "Sys_PadDisconnected", player),
+                         kControllerToastSeconds, 0);
+    if (connected) return;
+    // A player whose controller went cannot play on: the match waits in its pause dialog.
+    const eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene) return;
+    for (eng::Node* child : scene->getChildren())
+        if (dynamic_cast<BaseGame*>(child) && !dynamic_cast<IngameLayer*>(child)) {
+            BaseGame::pauseCB();
+            return;
+        }
 }

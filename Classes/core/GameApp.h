@@ -29,6 +29,7 @@ public:
     static constexpr int kWindowHeight = 1136;
     static constexpr double kWindowZoom = 0.7;
     static constexpr int kHighestAiLevel = 2;
+    static constexpr float kControllerToastSeconds = 2;
     static constexpr int kLastAiGameMacro = 8;  // macros 0..8 can be played against the computer
 
     explicit GameApp(LaunchOptions options = {});
@@ -39,6 +40,10 @@ public:
     bool applicationDidFinishLaunching();
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
+
+    // A player's game controller came (connected) or went; player 1 plays the bottom side.
+    // Says so in a toast; a controller lost during a match pauses it.
+    void controllerChanged(int player, bool connected);
 
     // Stopping and starting the frame loop is the platform's part; it hands in how.
     void setFrameLoopControl(std::function<void(bool running)> control);

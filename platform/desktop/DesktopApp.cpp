@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "core/AppInfo.h"
@@ -13,6 +14,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/store/Settings.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ DesktopApp::DesktopApp(const Options& options) : options_(options) {
 }
 
 DesktopApp::~DesktopApp() {
+    controllers_.reset();
     renderer_.reset();
     surface_.reset();
 }
@@ -52,10 +55,27 @@ bool DesktopApp::open() {
     renderer_ = std::make_unique<eng::Renderer>();
     if (options_.oldDrawing) renderer_->setOptions({false, false});
     surface_->getWindowSize(openedWidth_, openedHeight_);
+    if (!options_.headless) {
+        if (!options_.windowSizeGiven) restoreWindowRect();
+        if (options_.fullscreen) setFullscreen(true);
+    }
     updateScreenSize();
     pickSheetDensity();
     eng::Director::getInstance()->setDrawHook([this](eng::Scene* scene) { drawFrame(scene); });
     if (options_.traceInput) installInputTrace();
+    if (!options_.headless) {
+        controllers_ = std::make_unique<Controllers>([](int code, bool pressed) {
+            if (pressed) {
+                dispatcher().keyPressed(code);
+            } else {
+                dispatcher().keyReleased(code);
+            }
+        });
+        controllers_->setChangeHandler([this](int player, bool connected, const std::string&) {
+            if (onController_) onController_(player, connected);
+        });
+        controllers_->start();
+    }
     return true;
 }
 
@@ -239,6 +259,7 @@ bool DesktopApp::pumpEvents() {
 }
 
 void DesktopApp::handleEvent(const SDL_Event& event) {
+    if (controllers_ && controllers_->handleEvent(event)) return;
     switch (event.type) {
         case SDL_QUIT:
             quit_ = true;
@@ -329,6 +350,8 @@ int gameKeyOf(SDL_Keycode key) {
             return kQ;
         case SDLK_e:
             return kE;
+        case SDLK_F11:
+            return kFullscreen;  // the window switches; the game may hear it too
         default:
             return isBackKey(key) ? kBack : -1;
     }
@@ -337,6 +360,9 @@ int gameKeyOf(SDL_Keycode key) {
 }  // namespace
 
 void DesktopApp::handleKey(const SDL_Event& event) {
+    if (event.key.keysym.sym == SDLK_F11 && event.type == SDL_KEYDOWN && !event.key.repeat &&
+        !options_.headless)
+        setFullscreen(!isFullscreen());
     const int code = gameKeyOf(event.key.keysym.sym);
     if (code < 0) return;
     if (event.type == SDL_KEYDOWN) {
@@ -349,8 +375,12 @@ void DesktopApp::handleKey(const SDL_Event& event) {
 void DesktopApp::handleWindowEvent(const SDL_Event& event) {
     if (surface_ && event.window.windowID != surface_->getWindowId()) return;
     switch (event.window.event) {
+        case SDL_WINDOWEVENT_MOVED:
+            rememberWindowRect();
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             updateScreenSize();
+            rememberWindowRect();
             if (options_.traceInput) {
                 eng::Size design = eng::Director::getInstance()->getWinSize();
                 eng::log("window: resized %dx%d, design %.0fx%.0f", event.window.data1,
@@ -360,11 +390,19 @@ void DesktopApp::handleWindowEvent(const SDL_Event& event) {
         }
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
+            enterBackground();
+            setSoundHeard(false);
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Away from the window the players cannot play: a match waits in its pause dialog
+            // (the game layers pause on the trip to the background).
             enterBackground();
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
+            setSoundHeard(true);
+            enterForeground();
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             enterForeground();
             break;
@@ -388,6 +426,7 @@ void DesktopApp::enterBackground() {
     for (const auto& [finger, id] : fingerIds_)
         dispatcher().touchCancel(id);
     fingerIds_.clear();
+    if (controllers_) controllers_->releaseAll();
     if (options_.traceInput) eng::log("app: background");
     if (onBackground_) onBackground_();
 }
@@ -403,6 +442,100 @@ void DesktopApp::setLifecycleHandlers(std::function<void()> onBackground,
                                       std::function<void()> onForeground) {
     onBackground_ = std::move(onBackground);
     onForeground_ = std::move(onForeground);
+}
+
+// Effects pause on the trip to the background; the music plays on there, as on a phone. A
+// window that cannot be seen is quiet altogether: the whole sound device pauses.
+void DesktopApp::setSoundHeard(bool heard) {
+    if (hidden_ == !heard) return;
+    hidden_ = !heard;
+    SDL_PauseAudio(heard ? 0 : 1);
+    if (options_.traceInput) eng::log("app: sound %s", heard ? "on" : "off");
+}
+
+bool DesktopApp::isFullscreen() const {
+    SDL_Window* window = surface_ ? surface_->getWindow() : nullptr;
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void DesktopApp::setFullscreen(bool on) {
+    SDL_Window* window = surface_ ? surface_->getWindow() : nullptr;
+    if (!window || isFullscreen() == on) return;
+    if (on) rememberWindowRect();
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        eng::log("window: cannot switch fullscreen %s (%s)", on ? "on" : "off", SDL_GetError());
+        return;
+    }
+    eng::log("window: fullscreen %s", on ? "on" : "off");
+}
+
+void DesktopApp::rememberWindowRect() {
+    SDL_Window* window = surface_ ? surface_->getWindow() : nullptr;
+    if (!window || options_.headless) return;
+    // Only a plain window: a fullscreen or maximised one does not say the size to come back to.
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                 SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))
+        return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    // The place of the frame, title bar included, which is what a window asks for when it
+    // opens (the inside would come back lower by the title bar each run).
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) == 0) {
+        x -= left;
+        y -= top;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %d %d %d", x, y, w, h);
+    eng::Settings::getInstance().setString(kWindowRectKey, text);
+}
+
+void DesktopApp::restoreWindowRect() {
+    SDL_Window* window = surface_->getWindow();
+    const std::string text = eng::Settings::getInstance().getString(kWindowRectKey);
+    if (!window || text.empty()) return;
+    SDL_Rect rect{};
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%d %d %d %d %c", &rect.x, &rect.y, &rect.w, &rect.h, &rest) !=
+            4 ||
+        rect.w < kSmallestWindow || rect.h < kSmallestWindow || rect.w > 16384 || rect.h > 16384) {
+        eng::log(
+            "window: the remembered window \"%s\" is no usable size; the window opens as usual",
+            text.c_str());
+        return;
+    }
+    // A screen unplugged since (or a settings file from another machine) may leave the place
+    // off every screen there is: then only the size is kept.
+    bool seen = false;
+    int widest = 0, highest = 0;
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < displays; ++i) {
+        SDL_Rect bounds{}, common{};
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        widest = std::max(widest, bounds.w);
+        highest = std::max(highest, bounds.h);
+        if (SDL_IntersectRect(&rect, &bounds, &common))
+            seen = seen || (common.w >= kVisibleEnough && common.h >= kVisibleEnough);
+    }
+    // Nor larger than the largest screen.
+    if (widest > 0 && highest > 0) {
+        rect.w = std::min(rect.w, widest);
+        rect.h = std::min(rect.h, highest);
+    }
+    SDL_SetWindowSize(window, rect.w, rect.h);
+    if (seen) {
+        SDL_SetWindowPosition(window, rect.x, rect.y);
+    } else {
+        eng::log("window: the remembered place %d,%d is off every screen; the window opens centred",
+                 rect.x, rect.y);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+}
+
+void DesktopApp::setControllerHandler(std::function<void(int player, bool connected)> handler) {
+    onController_ = std::move(handler);
 }
 
 int DesktopApp::getStencilBits() const {

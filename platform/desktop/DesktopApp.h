@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Controllers.h"
 #include "Options.h"
 #include "engine/base/Math.h"
 #include "engine/render/GLSurface.h"
@@ -20,6 +21,12 @@ class Scene;
 // the app's trips to the background. Everything the game sees arrives through the director.
 class DesktopApp {
 public:
+    // The settings key of the window's place and size: "x y width height" in screen points.
+    static constexpr const char* kWindowRectKey = "UD_WindowRect";
+    // Smallest window, and how much of a remembered one must be on a screen to be used.
+    static constexpr int kSmallestWindow = 160;
+    static constexpr int kVisibleEnough = 100;
+
     explicit DesktopApp(const Options& options);
     ~DesktopApp();
 
@@ -33,6 +40,8 @@ public:
     // frame loop itself stands still in between.
     void setLifecycleHandlers(std::function<void()> onBackground,
                               std::function<void()> onForeground);
+    // Told when a player's game controller comes or goes (player 1 plays the bottom side).
+    void setControllerHandler(std::function<void(int player, bool connected)> handler);
     // Stencil bits the drawing surface really has (0 before open).
     int getStencilBits() const;
 
@@ -46,6 +55,13 @@ private:
     void handleKey(const SDL_Event& event);
     void enterBackground();
     void enterForeground();
+    void setSoundHeard(bool heard);
+    // Fullscreen: the screen at the desktop's resolution, letterboxed as a resized window is.
+    void setFullscreen(bool on);
+    bool isFullscreen() const;
+    // The window's size and place are kept in the settings between runs.
+    void restoreWindowRect();
+    void rememberWindowRect();
     void updateScreenSize();
     void pickSheetDensity();
     bool drewFirstFrame_ = false;
@@ -73,10 +89,13 @@ private:
     std::unique_ptr<eng::Renderer> renderer_;
     bool quit_ = false;
     bool inBackground_ = false;
+    bool hidden_ = false;  // minimised or hidden: no sound either
     bool mouseDown_ = false;
     bool captureNextDraw_ = false;
     bool captured_ = false;
     std::map<long long, int> fingerIds_;
     std::function<void()> onBackground_, onForeground_;
+    std::function<void(int, bool)> onController_;
+    std::unique_ptr<Controllers> controllers_;  // windows only: bots play headless runs
     int nextFingerId_ = 1;
 };

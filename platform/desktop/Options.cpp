@@ -72,6 +72,7 @@ const char* optionsHelp() {
            "  --lang en|zh         the device language\n"
            "  --resources DIR      folder that holds the game's data files\n"
            "  --zoom F             window: show the screen at this scale (default 0.7)\n"
+           "  --fullscreen         fill the screen (F11 switches at any time)\n"
            "  --trace-input        log touches, keys and window changes as they arrive\n"
            "  --game NAME          open that game's start screen right after loading\n"
            "                       (stick baseball race rocket hockey marine butterfly wire\n"
@@ -83,6 +84,7 @@ const char* optionsHelp() {
            "  --dialog KIND        open that dialog window (2..12) over the first screen\n"
            "  --time-url URL       the page whose Date header gives the network time\n"
            "                       (https, or http when given here: a local test server)\n"
+           "  --version            print the version\n"
            "  --help               this text\n";
 }
 
@@ -96,6 +98,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             o.headless = true;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "--fullscreen") {
+            o.fullscreen = true;
         } else if (arg == "--frames") {
             if (!parseLong(value(), 0, 1L << 40, n))
                 return error = "--frames needs a count", std::nullopt;
@@ -106,6 +112,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         } else if (arg == "--size") {
             if (!parseSize(value(), o.width, o.height))
                 return error = "--size needs WxH, for example 1080x2340", std::nullopt;
+            o.windowSizeGiven = true;
         } else if (arg == "--render-every") {
             if (!parseLong(value(), 0, 1000000, n))
                 return error = "--render-every needs a count", std::nullopt;
@@ -129,6 +136,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         } else if (arg == "--zoom") {
             if (!parseDouble(value(), 0.1, 4.0, o.zoom))
                 return error = "--zoom needs a scale between 0.1 and 4", std::nullopt;
+            o.windowSizeGiven = true;
         } else if (arg == "--old-drawing") {
             o.oldDrawing = true;
         } else if (arg == "--sheet-density") {

@@ -7,6 +7,7 @@
 
 #include "DesktopApp.h"
 #include "Options.h"
+#include "core/AppInfo.h"
 #include "core/GameApp.h"
 #include "core/Global.h"
 #include "engine/base/Log.h"
@@ -18,13 +19,30 @@
 
 namespace {
 
-// "Resources" in the working folder, else the one the build puts beside the executable.
+#ifndef PAW_DATA_FROM_EXECUTABLE
+#define PAW_DATA_FROM_EXECUTABLE "../share/pawtumble"
+#endif
+
+// "Resources" in the working folder, else the one the build puts beside the executable, else
+// the installed data folder (share/pawtumble beside the executable's bin folder).
 std::string defaultResourceRoot() {
     std::error_code error;
     if (std::filesystem::is_directory("Resources", error)) return "Resources";
-    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "Resources";
-    return (self.parent_path() / "Resources").string();
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        eng::log("launch: cannot tell where the executable is (%s); looking for data in Resources",
+                 error.message().c_str());
+        return "Resources";
+    }
+    const std::filesystem::path candidates[] = {
+        self.parent_path() / "Resources",
+        (self.parent_path() / PAW_DATA_FROM_EXECUTABLE).lexically_normal(),
+    };
+    for (const auto& folder : candidates)
+        if (std::filesystem::is_directory(folder, error)) return folder.string();
+    eng::log("launch: no data folder in Resources, %s or %s; --resources names one",
+             candidates[0].c_str(), candidates[1].c_str());
+    return "Resources";
 }
 
 }  // namespace
@@ -38,6 +56,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::fputs(optionsHelp(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("%s %s\n", app::kGameId, app::versionText());
         return 0;
     }
     // A mistyped folder would start the game with nothing to show and a screenful of
@@ -82,6 +104,8 @@ int main(int argc, char** argv) {
         GameApp game({options->game, options->aiLevel, options->autoplay});
         window.setLifecycleHandlers([&game] { game.applicationDidEnterBackground(); },
                                     [&game] { game.applicationWillEnterForeground(); });
+        window.setControllerHandler(
+            [&game](int player, bool connected) { game.controllerChanged(player, connected); });
         game.applicationDidFinishLaunching();
         if (options->dialog >= 0) {
             // Once the splash has given way to the first screen.

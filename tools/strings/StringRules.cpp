@@ -34,8 +34,10 @@ const std::vector<std::pair<std::string_view, TextRule>>& singleKeys() {
         {"Intro_Multi", kButton},
         {"Intro_Credits", kButton},  // also the about window's title
         {"Intro_CreditsContent", {TextKind::plain, 32, 9}},
-        {"Sys_Exit", {TextKind::plain, 40, 1}},       // toast across the window
-        {"Common_Unlock", {TextKind::plain, 10, 1}},  // on a game picture's lock
+        {"Sys_Exit", {TextKind::plain, 40, 1}},              // toast across the window
+        {"Sys_PadConnected", {TextKind::number, 40, 1}},     // toast: a player's controller
+        {"Sys_PadDisconnected", {TextKind::number, 40, 1}},  // came or went
+        {"Common_Unlock", {TextKind::plain, 10, 1}},         // on a game picture's lock
         {"Game_Name_Question", kGameName},
         {"Title_AI", kTitle},
         {"Content_AIHelp", kMessage},
