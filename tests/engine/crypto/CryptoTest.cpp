@@ -38,7 +38,9 @@ TEST(Crypto, AesEcbMatchesTheStandardVectorBothWaysAndInPlace) {
     EXPECT_EQ(hexOf(data), "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
 
     // A text key is its first 16 bytes, zero-padded when shorter.
-    const Aes128Ecb fromText(std::string(reinterpret_cast<const char*>(key), kAesKeySize) + "xyz");
+    std::string text(reinterpret_cast<const char*>(key), kAesKeySize);
+    text.append("xyz");
+    const Aes128Ecb fromText(text);
     std::vector<uint8_t> block = fromHex("00112233445566778899aabbccddeeff");
     ASSERT_TRUE(fromText.encrypt(block.data(), block.size(), block.data()));
     EXPECT_EQ(hexOf(block), cipher);
