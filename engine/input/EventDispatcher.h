@@ -17,7 +17,10 @@ enum class TouchPhase { Began, Moved, Ended, Cancelled };
 // Key codes the game reacts to.
 namespace KeyCode {
 inline constexpr int kBack = 6;
-}
+// The arrow keys (and, on the desktop, the mouse wheel) page through the menus.
+inline constexpr int kLeft = 26;
+inline constexpr int kRight = 27;
+}  // namespace KeyCode
 
 // Something that wants input. Listeners tied to a node follow the node: they hear nothing
 // while the node is not running (or is paused) and are removed with the node.

@@ -187,6 +187,10 @@ void DesktopApp::runHeadless() {
         stepFrame(dt, draw);
         // Only quit requests (signals) matter here; looking every few frames is enough.
         if (frame % 30 == 0 && !pumpEvents()) break;
+        if (eng::Director::getInstance()->isEndRequested()) {
+            eng::log("window: the game ends the run");
+            break;
+        }
     }
 }
 
@@ -230,6 +234,11 @@ bool DesktopApp::pumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handleEvent(event);
+    // The game asked to end (the intro's second back press).
+    if (eng::Director::getInstance()->isEndRequested()) {
+        eng::log("window: the game ends the run");
+        quit_ = true;
+    }
     return !quit_;
 }
 
@@ -250,6 +259,9 @@ void DesktopApp::handleEvent(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             handleKey(event);
+            break;
+        case SDL_MOUSEWHEEL:
+            handleWheel(event);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
@@ -290,12 +302,31 @@ void DesktopApp::handleEvent(const SDL_Event& event) {
 }
 
 void DesktopApp::handleKey(const SDL_Event& event) {
-    if (!isBackKey(event.key.keysym.sym)) return;
-    if (event.type == SDL_KEYDOWN) {
-        if (!event.key.repeat) dispatcher().keyPressed(eng::KeyCode::kBack);
+    const SDL_Keycode key = event.key.keysym.sym;
+    int code = 0;
+    if (isBackKey(key)) {
+        code = eng::KeyCode::kBack;
+    } else if (key == SDLK_LEFT) {
+        code = eng::KeyCode::kLeft;
+    } else if (key == SDLK_RIGHT) {
+        code = eng::KeyCode::kRight;
     } else {
-        dispatcher().keyReleased(eng::KeyCode::kBack);
+        return;
     }
+    if (event.type == SDL_KEYDOWN) {
+        if (!event.key.repeat) dispatcher().keyPressed(code);
+    } else {
+        dispatcher().keyReleased(code);
+    }
+}
+
+void DesktopApp::handleWheel(const SDL_Event& event) {
+    // One notch turns a page, as the arrow keys do: towards the side the wheel rolls to.
+    const int notch = event.wheel.x != 0 ? event.wheel.x : -event.wheel.y;
+    if (notch == 0) return;
+    const int code = notch > 0 ? eng::KeyCode::kRight : eng::KeyCode::kLeft;
+    dispatcher().keyPressed(code);
+    dispatcher().keyReleased(code);
 }
 
 void DesktopApp::handleWindowEvent(const SDL_Event& event) {

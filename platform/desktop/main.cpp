@@ -9,6 +9,7 @@
 #include "Options.h"
 #include "core/GameApp.h"
 #include "core/Global.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/store/FileUtils.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
         // Nodes go while the renderer can still free their textures.
         Global::destroyInstance();
         eng::Director::destroy();
+        eng::AudioEngine::getInstance().shutdown();
     }
     return status;
 }
