@@ -97,6 +97,7 @@ void HelloWorld::onEnter() {
 void HelloWorld::onExit() {
     BaseGame::onExit();
     eng::SpriteFrameCache::getInstance().removeSpriteFramesFromFile(kSheet);
+    eng::SpriteFrameCache::getInstance().removeSpriteFramesFromFile(kSideSheet);
 }
 
 int HelloWorld::timesRan(int stageNumber) const {
@@ -121,6 +122,7 @@ void HelloWorld::runStage(int number) {
     switch (number) {
         case kSheetStage:
             eng::SpriteFrameCache::getInstance().addSpriteFramesWithFile(kSheet);
+            eng::SpriteFrameCache::getInstance().addSpriteFramesWithFile(kSideSheet);
             break;
         case kCloudStage:
             addParallelBg(kCloudPicture, kCloudSpeed, kCloudSize, kCloudCount, {0, 0}, false);

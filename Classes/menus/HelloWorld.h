@@ -16,7 +16,7 @@ class Scene;
 // clouds.
 //
 // It builds itself over its first frames, one piece per frame, and stays black until the
-// sides are in, so entering it never stalls on one long frame: the sheet on frame 10, the
+// sides are in, so entering it never stalls on one long frame: the sheets on frame 10, the
 // clouds on 11, the carousel or tabs on 12, the sides on 13 (then it shows), the first-run
 // speech bubbles on 30, the music on 40. The stage counter then runs on between 50 and 100,
 // so no stage runs twice however long the menu stays.
@@ -26,7 +26,9 @@ class Scene;
 class HelloWorld : public BaseGame {
 public:
     bool init() override;
+    // The games' pictures (also what the unlock windows show), and the sides' pictures.
     static constexpr const char* kSheet = "mainmenu/sprite.pv.plist";
+    static constexpr const char* kSideSheet = "mainmenu/side.pv.plist";
     static constexpr const char* kCloudPicture = "mainmenu/mm_bg_cloud";
     static constexpr const char* kFirstRunKey = "NotFirst";
     static constexpr const char* kIntersCountKey = "UD_IntersCount_MainMenu";

@@ -56,6 +56,8 @@ constexpr float kSaucerCatScale = 0.46f;
 constexpr float kCloudCatScale = 0.5f;
 constexpr float kTrainCatScale = 0.4f;
 constexpr float kGroundCatY = 320;
+// Small enough that its ears stay under the start buttons in the middle of the screen.
+constexpr float kGroundCatScale = 0.85f;
 constexpr float kGroundFromScale = 3;
 constexpr float kGroundFromY = -2400;
 constexpr float kShadowRise = 8;
@@ -319,7 +321,7 @@ void IntroScene::addCSNode_ground(bool animated) {
     eng::Node* holder = ground->getDecorHolder() ? ground->getDecorHolder() : ground;
     CSNode* cat = takeRole(true);
     cat->setPosition(0, kGroundCatY);
-    cat->setScale(phone);
+    cat->setScale(phone * kGroundCatScale);
     holder->addChild(cat, 2);
     jumpForever(cat);
     eng::Sprite* shadow = eng::Sprite::createWithSpriteFrameName("mm_catshadow2.png");
@@ -448,8 +450,8 @@ void IntroScene::ballonSch() {
     const int half = static_cast<int>(halfWidth);
     balloon->setPosition(static_cast<float>(Utility::randomInt(-half, half)), -120);
     balloon->setScale(2);
-    eng::Node* holder = balloons->getDecorHolder() ? balloons->getDecorHolder() : balloons;
-    holder->addChild(balloon, -1);
+    // Under the file's tree: behind the title and its own balloons.
+    balloons->addChild(balloon, -1);
     balloon->runAction(eng::Sequence::create({
         eng::MoveBy::create(static_cast<float>(Utility::randomInt(300, 500)) / 100,
                             {0, kBalloonRise}),

@@ -43,6 +43,9 @@ constexpr float kSingleSettingsShift = 200;
 constexpr eng::Vec2 kBlackboardAt{560, -180};
 constexpr float kBoardMenuMargin = 64;
 constexpr int kWinsTag = 200, kRankTag = 201, kBrushTag = 202;
+// The cat stands between the buttons and the game's title; at this size its ears stay clear of
+// the title under the carousel.
+constexpr float kPlayerScale = 0.7f;
 constexpr float kShadowScale = 2;
 constexpr float kShadowRise = 8;
 constexpr float kTitleSize = 50;
@@ -182,7 +185,7 @@ void MMContainer::addBlackboard() {
 
 void MMContainer::addPlayer() {
     player = Global::GetInstance()->genPlayer(isTop, "idle", "idle-random", true);
-    player->setScale(Utility::getPhoneXScale() - 0.05f);
+    player->setScale(Utility::getPhoneXScale() * kPlayerScale);
     player->setPosition(viewSize.width / 2, kPlayerY);
     addChild(player, kPlayerZOrder);
     jumpForever(player);
@@ -319,11 +322,9 @@ void MMContainer::refreshTitle() {
     } else {
         key = "Game_Name_" + std::to_string(macro + 1);
     }
-    std::string text = Global::GetInstance()->getString(key);
-    if (CenterMenu::isComing(macro))
-        text = Global::GetInstance()->getString("Game_Name_" + std::to_string(macro + 1)) + "\n" +
-               Global::GetInstance()->getString("Common_Coming");
-    titleLabel->setString(text);
+    // A game still to come is named: its picture already says it is not here yet.
+    if (CenterMenu::isComing(macro)) key = "Game_Name_" + std::to_string(macro + 1);
+    titleLabel->setString(Global::GetInstance()->getString(key));
     titleLabel->setOpacity(kTitleFadeFrom);
     titleLabel->stopAllActions();
     titleLabel->runAction(eng::FadeIn::create(kTitleFadeSeconds));

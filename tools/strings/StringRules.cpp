@@ -36,6 +36,7 @@ const std::vector<std::pair<std::string_view, TextRule>>& singleKeys() {
         {"Intro_CreditsContent", {TextKind::plain, 32, 9}},
         {"Sys_Exit", {TextKind::plain, 40, 1}},       // toast across the window
         {"Common_Unlock", {TextKind::plain, 10, 1}},  // on a game picture's lock
+        {"Common_Coming", {TextKind::plain, 10, 1}},  // on the lock of a game still to come
         {"Game_Name_Question", kGameName},
         {"Title_AI", kTitle},
         {"Content_AIHelp", kMessage},
