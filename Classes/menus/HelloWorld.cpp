@@ -1,5 +1,6 @@
 #include "menus/HelloWorld.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ constexpr float kCarouselScale = 2;
 constexpr float kCoverFadeSeconds = 0.3f;
 constexpr float kTabsBelowMiddle = 60;
 constexpr float kTabsHeightShare = 0.63f;
+constexpr float kTabsWidth = 1120;
+constexpr float kTabsMargin = 24;
 // The lock label on a carousel picture.
 constexpr float kLockTextSize = 44;
 constexpr float kLockTextSpacing = 6;
@@ -156,6 +159,8 @@ void HelloWorld::addTabs() {
     const eng::Size win = director().getWinSize();
     tabs = AITabs::create();
     tabs->setPosition(win.width / 2, win.height * kTabsHeightShare - kTabsBelowMiddle);
+    // The pages and their arrows are 1120 wide; a narrow phone gets them smaller.
+    tabs->setScale(std::min(1.0f, (win.width - kTabsMargin) / kTabsWidth));
     addChild(tabs, kTabsZOrder);
 }
 

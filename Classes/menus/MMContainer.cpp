@@ -40,7 +40,8 @@ constexpr eng::Vec2 kBackAt{-572, -33};
 constexpr eng::Vec2 kCreditsAt{-290, -14};
 constexpr eng::Vec2 kSettingsAt{264, 0};
 constexpr float kSingleSettingsShift = 200;
-constexpr eng::Vec2 kBlackboardAt{560, -180};
+// Beside the settings button, clear of the role bar under it.
+constexpr eng::Vec2 kBlackboardAt{560, 20};
 constexpr float kBoardMenuMargin = 64;
 constexpr int kWinsTag = 200, kRankTag = 201, kBrushTag = 202;
 // The cat stands between the buttons and the game's title; at this size its ears stay clear of
