@@ -51,8 +51,8 @@ bool AITabs::init() {
         if (keyCode == eng::KeyCode::kLeft) gotoTab(std::max(0, currentPage - 1));
         if (keyCode == eng::KeyCode::kRight) gotoTab(std::min(kLevels - 1, currentPage + 1));
     };
-    eng::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(
-        keys_, this);
+    eng::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(keys_,
+                                                                                              this);
     addTabs();
     gotoTab(eng::Settings::getInstance().getInt(kSavedPageKey, 0));
     return true;
@@ -123,7 +123,10 @@ void AITabs::addPage(int level) {
             "mm_game_" + name + (playable ? ".png" : "_locked.png"));
         auto* button = MenuItemSpritePro::create(picture, [this](eng::MenuItem* b) { gameCB(b); });
         button->setTag(g);
-        button->setName(coming ? "coming" : !unlocked ? "locked" : open ? "unlock" : "cantchallenge");
+        button->setName(coming      ? "coming"
+                        : !unlocked ? "locked"
+                        : open      ? "unlock"
+                                    : "cantchallenge");
         const eng::Size size = picture->getContentSize();
         if (isCupWon(level, g)) {
             eng::Sprite* cup = eng::Sprite::createWithSpriteFrameName(kCupFrame);

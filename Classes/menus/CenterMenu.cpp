@@ -196,8 +196,7 @@ void CenterMenu::syncSprites(bool animated) {
     }
 }
 
-void CenterMenu::applyAnimate(eng::Node* sprite, float x, float scale,
-                              const eng::Color3B& colour) {
+void CenterMenu::applyAnimate(eng::Node* sprite, float x, float scale, const eng::Color3B& colour) {
     sprite->stopAllActions();
     sprite->runAction(eng::EaseSineOut::create(eng::Spawn::create({
         eng::MoveTo::create(kSlideSeconds, {x, 0}),

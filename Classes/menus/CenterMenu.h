@@ -30,12 +30,12 @@ public:
     static constexpr const char* kSavedPageKey = "UD_SavedPageTag";
     // Turn requests past this many waiting are dropped.
     static constexpr size_t kMostQueuedTurns = 2;
-    static constexpr float kSwipeStep = 160;     // units dragged per page
-    static constexpr float kPressSlack2 = 81;    // squared units a held press may move per event
-    static constexpr float kTouchBand = 400;     // rows at both edges that belong to the sides
+    static constexpr float kSwipeStep = 160;   // units dragged per page
+    static constexpr float kPressSlack2 = 81;  // squared units a held press may move per event
+    static constexpr float kTouchBand = 400;   // rows at both edges that belong to the sides
     static constexpr float kSlideSeconds = 0.2f;
-    static constexpr float kShrink = 0.7f;       // each step outwards: scale and spacing
-    static constexpr float kDarken = 0.8f;       // each step outwards: colour
+    static constexpr float kShrink = 0.7f;  // each step outwards: scale and spacing
+    static constexpr float kDarken = 0.8f;  // each step outwards: colour
     static constexpr float kArrowX = 460;
     static constexpr float kArrowScale = 1.6f;
 

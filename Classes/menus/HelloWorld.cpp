@@ -57,7 +57,7 @@ eng::Director& director() {
 }
 
 // The stages in the order they come; their index counts their runs.
-constexpr int kStages[] = {HelloWorld::kSheetStage, HelloWorld::kCloudStage,
+constexpr int kStages[] = {HelloWorld::kSheetStage,  HelloWorld::kCloudStage,
                            HelloWorld::kCentreStage, HelloWorld::kSideStage,
                            HelloWorld::kBubbleStage, HelloWorld::kMusicStage};
 
@@ -181,9 +181,8 @@ void HelloWorld::addCarousel() {
             const eng::Size size = item->getContentSize();
             overlay->setPosition(size.width / 2, size.height / 2);
             item->addChild(overlay, kOverlayZOrder, CenterMenu::kOverlayTag);
-            eng::Label* label =
-                Global::genSysLabel(global->getString(notBuilt ? "Common_Coming" : "Common_Unlock"),
-                                    kLockTextSize);
+            eng::Label* label = Global::genSysLabel(
+                global->getString(notBuilt ? "Common_Coming" : "Common_Unlock"), kLockTextSize);
             label->setLetterSpacing(kLockTextSpacing);
             label->enableOutline(kLockOutline, kLockOutlineWidth);
             const eng::Size lockSize = overlay->getContentSize();
@@ -192,7 +191,8 @@ void HelloWorld::addCarousel() {
         }
         items.push_back(item);
     }
-    if (!coming.empty()) eng::log("main menu: not in this build yet, shown locked:%s", coming.c_str());
+    if (!coming.empty())
+        eng::log("main menu: not in this build yet, shown locked:%s", coming.c_str());
 
     carousel = CenterMenu::create(items, kCarouselScale);
     if (!carousel) return;
@@ -215,8 +215,8 @@ void HelloWorld::addSides() {
     const eng::Size win = director().getWinSize();
     eng::LayerColor* cover = eng::LayerColor::create({0, 0, 0, 255}, win.width, win.height);
     addChild(cover, kCoverZOrder);
-    cover->runAction(
-        eng::Sequence::create({eng::FadeOut::create(kCoverFadeSeconds), eng::RemoveSelf::create()}));
+    cover->runAction(eng::Sequence::create(
+        {eng::FadeOut::create(kCoverFadeSeconds), eng::RemoveSelf::create()}));
     setVisible(true);
 }
 

@@ -32,8 +32,8 @@ constexpr eng::Color4B kNight{13, 33, 92, 255};
 constexpr eng::Color4B kDay{0, 222, 255, 255};
 constexpr float kSkyHeight = 5000;
 constexpr float kSkyStartY = -2952;
-constexpr float kSkyRise = 280;       // units per second
-constexpr float kStripSpeed = 300;    // units per second
+constexpr float kSkyRise = 280;     // units per second
+constexpr float kStripSpeed = 300;  // units per second
 constexpr float kStripWrapX = -3100;
 constexpr float kStripGap = 1500;
 constexpr float kBoardScaleExtra = 0.25f;
@@ -427,7 +427,8 @@ void IntroScene::canStartSch() {
     tap->runAction(Global::GetInstance()->genFadeForeverAction(kTapBlink));
 
     if (trainNode) trainMoveForever(trainNode);
-    if (!isScheduled(kBalloonKey)) schedule([this](float) { ballonSch(); }, kBalloonEvery, kBalloonKey);
+    if (!isScheduled(kBalloonKey))
+        schedule([this](float) { ballonSch(); }, kBalloonEvery, kBalloonKey);
 }
 
 void IntroScene::trainMoveForever(eng::Node* node) {

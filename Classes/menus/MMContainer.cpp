@@ -173,8 +173,8 @@ void MMContainer::addBlackboard() {
         if (!place) return;
         MenuAdvance* menu = MenuAdvance::create();
         menu->setPosition(0, 0);
-        menu->setHitMargin({-kBoardMenuMargin, -kBoardMenuMargin, kBoardMenuMargin,
-                            kBoardMenuMargin});
+        menu->setHitMargin(
+            {-kBoardMenuMargin, -kBoardMenuMargin, kBoardMenuMargin, kBoardMenuMargin});
         MenuItemSpritePro* button = animatedButton(file, {0, 0}, callback);
         button->setName(name);
         menu->addChild(button);
@@ -272,8 +272,9 @@ void MMContainer::showBubble() {
     if (next < 0 || next >= static_cast<int>(phrases.size())) next = 0;
     player->setTag(next);
 
-    eng::Label* text = Global::genSysLabel(phrases.empty() ? "" : phrases[static_cast<size_t>(next)],
-                                           kBubbleTextSize, {kBubbleTextWidth, 0});
+    eng::Label* text =
+        Global::genSysLabel(phrases.empty() ? "" : phrases[static_cast<size_t>(next)],
+                            kBubbleTextSize, {kBubbleTextWidth, 0});
     text->setTextColor(kBubbleInk);
     eng::Node* root = bubble->getRootNode();
     eng::Node* outer = root ? root->getChildByTag(kBubbleTag) : nullptr;
@@ -396,8 +397,7 @@ void MMContainer::addBottom() {
             }));
         }
 
-        auto* button =
-            MenuItemSpritePro::create(picture, [this](eng::MenuItem* b) { roleCB(b); });
+        auto* button = MenuItemSpritePro::create(picture, [this](eng::MenuItem* b) { roleCB(b); });
         button->setTag(i);
         const float x = static_cast<float>((i + 1) / 2) * kRoleSpacing * (i % 2 ? -1.0f : 1.0f);
         button->setPosition(x, 0);
@@ -479,8 +479,8 @@ void MMContainer::roleCB(eng::MenuItem* button) {
 
 void MMContainer::backCB() {
     Utility::playSFX("btn.mp3");
-    director().replaceScene(eng::TransitionFade::create(HelloWorld::kBackFadeSeconds,
-                                                        IntroScene::scene()));
+    director().replaceScene(
+        eng::TransitionFade::create(HelloWorld::kBackFadeSeconds, IntroScene::scene()));
 }
 
 void MMContainer::creditsCB() {

@@ -44,8 +44,9 @@ public:
     // A scene switch is waiting for the next frame.
     bool hasPendingScene() const { return nextScene_ != nullptr; }
 
-    // --- time -------------------------------------------------------------------------------------
-    // Paused: scheduled steps and actions stand still; input is still delivered.
+    // --- time
+    // ------------------------------------------------------------------------------------- Paused:
+    // scheduled steps and actions stand still; input is still delivered.
     void pause();
     void resume();
     bool isPaused() const { return paused_; }

@@ -48,8 +48,8 @@ TEST_F(TourTest, TheBotsTourEveryBuiltGameInBothModesAndComeBackToTheMenu) {
         EXPECT_TRUE(log.contains(std::string("autoplay: tour ") + game.name + " two players"));
         if (game.macro <= 8) {
             ++computerGames;
-            EXPECT_TRUE(log.contains(std::string("autoplay: tour ") + game.name +
-                                     " computer level 0"));
+            EXPECT_TRUE(
+                log.contains(std::string("autoplay: tour ") + game.name + " computer level 0"));
         }
     }
     // Mole is locked on a fresh installation: the bots earn the credits and buy it.

@@ -80,9 +80,9 @@ TEST_F(CommandLine, AutoplayWithoutAGameToursTheMenusAndEveryGameFromTheIntro) {
     std::string log;
     ASSERT_EQ(run("--headless --autoplay --frames 40000 --time-url http://127.0.0.1:9/", log), 0)
         << log;
-    for (const char* line : {"autoplay: a tour of the menus", "autoplay: tour hockey two players",
-                             "autoplay: unlock mole", "autoplay: tour hockey computer level 0",
-                             "autoplay: tour done"})
+    for (const char* line :
+         {"autoplay: a tour of the menus", "autoplay: tour hockey two players",
+          "autoplay: unlock mole", "autoplay: tour hockey computer level 0", "autoplay: tour done"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find("missing:"), std::string::npos) << log;
 }

@@ -39,7 +39,8 @@ TEST_F(AITabsTest, OnAFreshInstallationOnlyLevelZeroIsOpen) {
             } else {
                 EXPECT_EQ(what, level == 0 ? "unlock" : "cantchallenge");
             }
-            EXPECT_TRUE(shows(level, g, "mm_game_" + name + (what == "unlock" ? ".png" : "_locked.png")));
+            EXPECT_TRUE(
+                shows(level, g, "mm_game_" + name + (what == "unlock" ? ".png" : "_locked.png")));
         }
     }
 }

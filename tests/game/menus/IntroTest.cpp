@@ -114,8 +114,8 @@ TEST_F(IntroTest, TheButtonsOpenTheMenuInTheirModeOrTheAboutWindow) {
         bool opensMenu;
         bool single;
     };
-    for (const Case& c : {Case{"single", true, true}, Case{"multi", true, false},
-                          Case{"about", false, false}}) {
+    for (const Case& c :
+         {Case{"single", true, true}, Case{"multi", true, false}, Case{"about", false, false}}) {
         SCOPED_TRACE(c.button);
         settings().setBool(HelloWorld::kFirstRunKey, true);
         IntroScene* story = openStory();

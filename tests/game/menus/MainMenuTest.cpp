@@ -2,8 +2,8 @@
 // role pick per side, the wins blackboard and the first-run bubbles.
 #include "game/menus/MenuFixture.h"
 
-#include "engine/render/LabelAtlas.h"
 #include "engine/notify/NotificationCenter.h"
+#include "engine/render/LabelAtlas.h"
 
 namespace {
 
@@ -33,8 +33,9 @@ TEST_F(MenuTest, TheBuildUpRunsEachStageOnceHoweverLongTheMenuStays) {
         step(20);
         EXPECT_TRUE(menu()->isVisible());
         step(60 * 30);
-        for (int stage : {HelloWorld::kSheetStage, HelloWorld::kCloudStage, HelloWorld::kCentreStage,
-                          HelloWorld::kSideStage, HelloWorld::kBubbleStage, HelloWorld::kMusicStage})
+        for (int stage :
+             {HelloWorld::kSheetStage, HelloWorld::kCloudStage, HelloWorld::kCentreStage,
+              HelloWorld::kSideStage, HelloWorld::kBubbleStage, HelloWorld::kMusicStage})
             EXPECT_EQ(menu()->timesRan(stage), 1) << "stage " << stage;
         EXPECT_GE(menu()->getStage(), HelloWorld::kStageWrapTo);
         EXPECT_LE(menu()->getStage(), HelloWorld::kStageWrapAbove);
@@ -151,8 +152,8 @@ TEST_F(MenuTest, WinNumbersShowOneOrTwoDigitsAndStopAt99) {
         int wins;
         const char* shown;
     };
-    for (const Case& c : {Case{0, "0"}, Case{7, "7"}, Case{42, "42"}, Case{99, "99"},
-                          Case{150, "99"}}) {
+    for (const Case& c :
+         {Case{0, "0"}, Case{7, "7"}, Case{42, "42"}, Case{99, "99"}, Case{150, "99"}}) {
         SCOPED_TRACE(c.wins);
         eng::RefPtr<eng::Node> holder(eng::Node::create());
         holder->addChild(MMContainer::genLabelNode(c.wins));

@@ -49,8 +49,8 @@ protected:
     static bool onScreen(const eng::Rect& box) {
         const eng::Size win = eng::Director::getInstance()->getWinSize();
         constexpr float kSlack = 2;
-        return box.minX() >= -kSlack && box.maxX() <= win.width + kSlack &&
-               box.minY() >= -kSlack && box.maxY() <= win.height + kSlack;
+        return box.minX() >= -kSlack && box.maxX() <= win.width + kSlack && box.minY() >= -kSlack &&
+               box.maxY() <= win.height + kSlack;
     }
     static bool overlaps(const eng::Rect& a, const eng::Rect& b) {
         return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() &&
