@@ -148,6 +148,7 @@ void finishRound(Tour& tour) {
     }
     eng::log("autoplay: tour done, %d matches", tour.matches);
     // The attract mode goes round again.
+    tour.lastLogged = -2;
     tour.single = false;
     tour.game = 0;
     tour.level = 0;
