@@ -4,7 +4,9 @@
 // threads: on a machine without a GPU the software rasteriser's threads count too), the
 // update's share of it (the main thread's time outside drawing, measured between draws as a
 // real frame runs it), the draw calls and the pixels shaded in screens, for the engine as it
-// draws now and as it drew before its speed-ups ("old"), in one run.
+// draws now and as it drew before its speed-ups ("old"), in one run. Before the games, per
+// screen size: the cost of a launch up to the first frame of the intro, and the longest single
+// frame of the main menu while it builds itself (both modes).
 //
 //   build/default/bench/game_frame [frames] [--sizes 640x1136,1080x1920] [--games mole,hockey]
 #include <time.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "core/Autoplay.h"
+#include "core/GameApp.h"
 #include "core/Global.h"
 #include "engine/director/Director.h"
 #include "engine/render/GL.h"
@@ -32,6 +35,8 @@
 #include "games/GameList.h"
 #include "match/BaseGame.h"
 #include "match/SideContainer.h"
+#include "menus/HelloWorld.h"
+#include "menus/IntroScene.h"
 
 namespace {
 
@@ -155,6 +160,76 @@ Result measure(int macro, Size size, int frames) {
     return result;
 }
 
+template <class T>
+T* runningLayer() {
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene) return nullptr;
+    for (eng::Node* child : scene->getChildren())
+        if (auto* layer = dynamic_cast<T*>(child)) return layer;
+    return nullptr;
+}
+
+struct MenuResult {
+    int launchFrames = 0;        // splash included: it waits on purpose
+    double launchCpuMs = 0;      // all of those frames, drawn
+    double longestBuildMs[2]{};  // two players, single player
+    int longestAtFrame[2]{};
+    bool ok = false;
+};
+
+// The app as it launches: splash, loading, the intro's first frame drawn; then the menu in
+// each mode, every frame of its build-up drawn and timed on its own.
+MenuResult measureMenus(Size size) {
+    MenuResult result;
+    eng::Director* director = eng::Director::getInstance();
+    director->setFrameSize({static_cast<float>(size.wide), static_cast<float>(size.high)});
+    auto canvas = eng::OffscreenCanvas::create(size.wide, size.high, 0);
+    if (!canvas) return result;
+    eng::Renderer& renderer = canvas->getRenderer();
+    director->setDrawHook([&](eng::Scene* scene) {
+        renderer.beginFrame(size.wide, size.high, director->getWinSize());
+        renderer.clear({0, 0, 0, 1});
+        renderer.drawScene(scene);
+        renderer.endFrame();
+        glFinish();
+    });
+    eng::FileUtils::instance().setResourceRoot(resourceRoot());
+
+    const double launched = cpuSeconds();
+    GameApp app;
+    app.applicationDidFinishLaunching();
+    eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(director->getContentScale());
+    bool introDrawn = false;
+    for (int i = 0; i < 60 * 10 && !introDrawn; ++i) {
+        const bool introShows = runningLayer<IntroScene>() != nullptr;
+        director->step(kDt, true);
+        ++result.launchFrames;
+        introDrawn = introShows;
+    }
+    result.launchCpuMs = (cpuSeconds() - launched) * 1000;
+
+    for (int mode = 0; mode < 2 && introDrawn; ++mode) {
+        Global::GetInstance()->singleMode = mode == 1;
+        director->replaceScene(HelloWorld::createScene());
+        for (int frame = 0; frame < HelloWorld::kMusicStage + 20; ++frame) {
+            const double start = cpuSeconds();
+            director->step(kDt, true);
+            const double ms = (cpuSeconds() - start) * 1000;
+            if (ms > result.longestBuildMs[mode]) {
+                result.longestBuildMs[mode] = ms;
+                result.longestAtFrame[mode] = frame;
+            }
+        }
+        result.ok = runningLayer<HelloWorld>() != nullptr;
+    }
+    director->setDrawHook(nullptr);
+    Global::destroyInstance();
+    eng::Director::destroy();
+    eng::SpriteFrameCache::getInstance().removeAll();
+    eng::TextureCache::getInstance().removeAllTextures();
+    return result;
+}
+
 template <class T, class Parse>
 std::vector<T> parseList(const char* text, Parse parse) {
     std::vector<T> out;
@@ -207,6 +282,23 @@ int main(int argc, char** argv) {
         "%d frames mid-match, bots on both sides, each frame finished; old = the engine "
         "before its speed-ups\n",
         frames);
+    for (Size size : sizes) {
+        const MenuResult menus = measureMenus(size);
+        if (!menus.ok) {
+            std::printf("%dx%d menus could not be measured\n", size.wide, size.high);
+            continue;
+        }
+        std::printf(
+            "%dx%d launch to the intro's first frame: %d frames (%.2f s of play, the splash's "
+            "wait included), cpu %.1f ms\n",
+            size.wide, size.high, menus.launchFrames, menus.launchFrames * kDt, menus.launchCpuMs);
+        std::printf(
+            "%dx%d main menu build-up, longest frame: two players %.2f ms (frame %d), single "
+            "player %.2f ms (frame %d)\n",
+            size.wide, size.high, menus.longestBuildMs[0], menus.longestAtFrame[0],
+            menus.longestBuildMs[1], menus.longestAtFrame[1]);
+        std::fflush(stdout);
+    }
     double worstRatio = 1e9, mostScreens = 0;
     for (Size size : sizes) {
         for (int macro : games) {

@@ -72,7 +72,14 @@ bool GameApp::applicationDidFinishLaunching() {
     } else if (options_.aiLevel >= 0) {
         eng::log("launch: a computer level needs a game to play it in");
     }
-    if (options_.autoplay) autoplay::enable();
+    if (options_.autoplay) {
+        // Without a game the bots tour the menus and every game, as a player would.
+        if (options_.gameName.empty()) {
+            autoplay::enableTour();
+        } else {
+            autoplay::enable();
+        }
+    }
     keyplay::enable();
     director->runWithScene(splash);
     return true;

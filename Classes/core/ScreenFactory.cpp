@@ -10,8 +10,10 @@
 #include "engine/scene/Scene.h"
 #include "games/GameList.h"
 #include "match/EndLayer.h"
-#include "menus/IngameLayer.h"
 #include "match/StartLayer.h"
+#include "menus/HelloWorld.h"
+#include "menus/IngameLayer.h"
+#include "menus/IntroScene.h"
 
 namespace screens {
 
@@ -34,6 +36,10 @@ Builders& overrides() {
 // The screens and games that exist, each by its own scene(). An empty entry is not built yet.
 Builder builtInScreen(Screen screen) {
     switch (screen) {
+        case Screen::Intro:
+            return &IntroScene::scene;
+        case Screen::MainMenu:
+            return &HelloWorld::createScene;
         case Screen::Start:
             return &StartLayer::scene;
         case Screen::End:
@@ -76,7 +82,8 @@ std::string gameTitle() {
     return found != global->stringTable.end() ? found->second : global->getCurGameName();
 }
 
-// Stand-ins that keep the flow of a run going until the real screens are in.
+// Stand-ins that keep the flow of a run going when a screen gives no scene (tests take the
+// screens away to see this).
 eng::Scene* placeholder(Screen screen) {
     Global* global = Global::GetInstance();
     switch (screen) {

@@ -44,8 +44,9 @@ public:
     // A scene switch is waiting for the next frame.
     bool hasPendingScene() const { return nextScene_ != nullptr; }
 
-    // --- time -------------------------------------------------------------------------------------
-    // Paused: scheduled steps and actions stand still; input is still delivered.
+    // --- time
+    // ------------------------------------------------------------------------------------- Paused:
+    // scheduled steps and actions stand still; input is still delivered.
     void pause();
     void resume();
     bool isPaused() const { return paused_; }
@@ -62,6 +63,14 @@ public:
     // The renderer draws the running scene through this hook (set by the platform layer).
     using DrawHook = std::function<void(Scene* scene)>;
     void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
+
+    // --- ending the program ------------------------------------------------------------------
+    // Asks the platform layer to end the run after this frame: it leaves its frame loop, and
+    // the program then flushes what it keeps and closes the window and the sound as on any
+    // other way out. Nothing else changes; a test can see the request and clear it.
+    void end() { endRequested_ = true; }
+    bool isEndRequested() const { return endRequested_; }
+    void clearEndRequest() { endRequested_ = false; }
 
     Scheduler& getScheduler() { return scheduler_; }
     ActionManager& getActionManager() { return actionManager_; }
@@ -81,6 +90,7 @@ private:
     Scene* runningScene_ = nullptr;  // retained
     Scene* nextScene_ = nullptr;     // retained
     bool paused_ = false;
+    bool endRequested_ = false;
     uint64_t frames_ = 0;
     double totalTime_ = 0;
     double animationInterval_ = 1.0 / 60;

@@ -212,6 +212,10 @@ void DesktopApp::runHeadless() {
         stepFrame(dt, draw);
         // Only quit requests (signals) matter here; looking every few frames is enough.
         if (frame % 30 == 0 && !pumpEvents()) break;
+        if (eng::Director::getInstance()->isEndRequested()) {
+            eng::log("window: the game ends the run");
+            break;
+        }
     }
 }
 
@@ -255,6 +259,11 @@ bool DesktopApp::pumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handleEvent(event);
+    // The game asked to end (the intro's second back press).
+    if (eng::Director::getInstance()->isEndRequested()) {
+        eng::log("window: the game ends the run");
+        quit_ = true;
+    }
     return !quit_;
 }
 
@@ -276,6 +285,9 @@ void DesktopApp::handleEvent(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             handleKey(event);
+            break;
+        case SDL_MOUSEWHEEL:
+            handleWheel(event);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
@@ -370,6 +382,15 @@ void DesktopApp::handleKey(const SDL_Event& event) {
     } else {
         dispatcher().keyReleased(code);
     }
+}
+
+void DesktopApp::handleWheel(const SDL_Event& event) {
+    // One notch turns a page, as the arrow keys do: towards the side the wheel rolls to.
+    const int notch = event.wheel.x != 0 ? event.wheel.x : -event.wheel.y;
+    if (notch == 0) return;
+    const int code = notch > 0 ? eng::KeyCode::kRight : eng::KeyCode::kLeft;
+    dispatcher().keyPressed(code);
+    dispatcher().keyReleased(code);
 }
 
 void DesktopApp::handleWindowEvent(const SDL_Event& event) {

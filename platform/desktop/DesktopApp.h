@@ -53,6 +53,7 @@ private:
     void handleEvent(const SDL_Event& event);
     void handleWindowEvent(const SDL_Event& event);
     void handleKey(const SDL_Event& event);
+    void handleWheel(const SDL_Event& event);
     void enterBackground();
     void enterForeground();
     void setSoundHeard(bool heard);

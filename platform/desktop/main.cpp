@@ -10,6 +10,7 @@
 #include "core/AppInfo.h"
 #include "core/GameApp.h"
 #include "core/Global.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/store/FileUtils.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
         // Nodes go while the renderer can still free their textures.
         Global::destroyInstance();
         eng::Director::destroy();
+        eng::AudioEngine::getInstance().shutdown();
     }
     return status;
 }

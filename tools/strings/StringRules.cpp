@@ -38,6 +38,7 @@ const std::vector<std::pair<std::string_view, TextRule>>& singleKeys() {
         {"Sys_PadConnected", {TextKind::number, 40, 1}},     // toast: a player's controller
         {"Sys_PadDisconnected", {TextKind::number, 40, 1}},  // came or went
         {"Common_Unlock", {TextKind::plain, 10, 1}},         // on a game picture's lock
+        {"Common_Coming", {TextKind::plain, 10, 1}},  // on the lock of a game still to come
         {"Game_Name_Question", kGameName},
         {"Title_AI", kTitle},
         {"Content_AIHelp", kMessage},

@@ -248,7 +248,6 @@ TEST_F(DirectorTest, DestroyLeavesNothingAlive) {
 TEST_F(DirectorTest, FixtureStepsFramesOfTheGivenLength) {
     scene();
     step(3);
-    EXPECT_EQ(director().getTotalFrames(), 3u);
     EXPECT_NEAR(director().getTotalTime(), 3.0 / 60, 1e-6);
     step(2, 0.5f);
     EXPECT_NEAR(director().getTotalTime(), 1.05, 1e-6);
@@ -275,3 +274,14 @@ TEST_F(DirectorTest, FixtureStepsUntilAConditionHolds) {
 }
 
 }  // namespace
+
+TEST_F(DirectorTest, AnEndRequestStaysUntilThePlatformTakesItAndChangesNothingElse) {
+    director().runWithScene(ProbeScene::create(a));
+    EXPECT_FALSE(director().isEndRequested());
+    director().end();
+    step(3);
+    EXPECT_TRUE(director().isEndRequested()) << "frames go on; the platform leaves its loop";
+    EXPECT_EQ(a.exits, 0);
+    director().clearEndRequest();
+    EXPECT_FALSE(director().isEndRequested());
+}

@@ -75,3 +75,15 @@ TEST_F(CommandLine, AResourcesFolderThatIsNotAFolderIsRefusedAtOnce) {
         EXPECT_EQ(log, "pawtumble: --resources " + folder + " is not a folder\n");
     }
 }
+
+TEST_F(CommandLine, AutoplayWithoutAGameToursTheMenusAndEveryGameFromTheIntro) {
+    std::string log;
+    // Long enough for the whole tour over all thirteen games: about six seconds of run.
+    ASSERT_EQ(run("--headless --autoplay --frames 250000 --time-url http://127.0.0.1:9/", log), 0)
+        << log;
+    for (const char* line :
+         {"autoplay: a tour of the menus", "autoplay: tour hockey two players",
+          "autoplay: unlock ", "autoplay: tour hockey computer level 0", "autoplay: tour done"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("missing:"), std::string::npos) << log;
+}
