@@ -49,6 +49,13 @@ eng::Node* makeRing(float radius) {
 
 }  // namespace
 
+ControlTable tapOnOwnHalf(const std::vector<PlayerButton>& buttons, const eng::Vec2& at) {
+    ControlTable table;
+    for (PlayerButton button : buttons)
+        table.bindings.push_back({.button = button, .kind = KeyBinding::Kind::Tap, .at = at});
+    return table;
+}
+
 bool playerKeyOf(int keyCode, PlayerKey& out) {
     using namespace eng::KeyCode;
     struct Key {

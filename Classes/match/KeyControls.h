@@ -38,6 +38,10 @@ struct ControlTable {
     std::vector<eng::Vec2> pickPoints{};
 };
 
+// A table for games where any tap on one's own half does the one thing: each of `buttons`
+// taps `at` (in the side's frame).
+ControlTable tapOnOwnHalf(const std::vector<PlayerButton>& buttons, const eng::Vec2& at);
+
 // Which player a key belongs to and which of their buttons it is.
 struct PlayerKey {
     bool isTop = false;

@@ -22,8 +22,15 @@ const GameRecord& CrazyhitGame::record() {
                                      .macro = kMacro,
                                      .storeId = kStoreId,
                                      .scene = &scene,
-                                     .attachBot = &attachBotAs<CrazyhitGame, CrazyhitBot>};
+                                     .attachBot = &attachBotAs<CrazyhitGame, CrazyhitBot>,
+                                     .controls = &controls};
     return crazyhit;
+}
+
+// Enter (Space), Shift and up each tap one's half: the race is in how fast they are pressed.
+ControlTable CrazyhitGame::controls(const BaseGame&) {
+    const float w = eng::Director::getInstance()->getWinSize().width;
+    return tapOnOwnHalf({PlayerButton::Press, PlayerButton::Alt, PlayerButton::Up}, {w / 2, 400});
 }
 
 eng::Scene* CrazyhitGame::scene() {

@@ -29,6 +29,7 @@ public:
     static constexpr int kPauseKind = 1;            // the pause buttons at the middle of the sides
 
     static const GameRecord& record();
+    static ControlTable controls(const BaseGame& game);
     static eng::Scene* scene();
     static CrazyhitGame* create();
     bool init() override;

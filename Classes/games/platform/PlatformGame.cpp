@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Global.h"
+#include "engine/director/Director.h"
 #include "engine/input/Touch.h"
 #include "games/platform/PlatformBot.h"
 #include "games/platform/PlatformContainer.h"
@@ -19,8 +20,25 @@ const GameRecord& PlatformGame::record() {
                                      .macro = kMacro,
                                      .storeId = kStoreId,
                                      .scene = &scene,
-                                     .attachBot = &attachBotAs<PlatformGame, PlatformBot>};
+                                     .attachBot = &attachBotAs<PlatformGame, PlatformBot>,
+                                     .controls = &controls};
     return platform;
+}
+
+// Left, Enter (or up) and right press the left, middle and right colour buttons.
+ControlTable PlatformGame::controls(const BaseGame&) {
+    const float w = eng::Director::getInstance()->getWinSize().width;
+    constexpr float kButtonsY = 300;
+    ControlTable table;
+    table.bindings = {
+        {.button = PlayerButton::Left, .kind = KeyBinding::Kind::Tap, .at = {w / 6, kButtonsY}},
+        {.button = PlayerButton::Press, .kind = KeyBinding::Kind::Tap, .at = {w / 2, kButtonsY}},
+        {.button = PlayerButton::Up, .kind = KeyBinding::Kind::Tap, .at = {w / 2, kButtonsY}},
+        {.button = PlayerButton::Right,
+         .kind = KeyBinding::Kind::Tap,
+         .at = {w * 5 / 6, kButtonsY}},
+    };
+    return table;
 }
 
 eng::Scene* PlatformGame::scene() {

@@ -34,6 +34,7 @@ public:
     using Row = std::array<int, kPlatformCount>;
 
     static const GameRecord& record();
+    static ControlTable controls(const BaseGame& game);
     static eng::Scene* scene();
     static PlatformGame* create();
     bool init() override;

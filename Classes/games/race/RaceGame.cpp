@@ -20,8 +20,17 @@ const GameRecord& RaceGame::record() {
                                  .macro = kMacro,
                                  .storeId = kStoreId,
                                  .scene = &scene,
-                                 .attachBot = &attachBotAs<RaceGame, RaceBot>};
+                                 .attachBot = &attachBotAs<RaceGame, RaceBot>,
+                                 .controls = &controls};
     return race;
+}
+
+// Any button switches lanes, as a tap anywhere on one's half does.
+ControlTable RaceGame::controls(const BaseGame&) {
+    const float w = eng::Director::getInstance()->getWinSize().width;
+    return tapOnOwnHalf(
+        {PlayerButton::Press, PlayerButton::Alt, PlayerButton::Up, PlayerButton::Down},
+        {w / 2, 400});
 }
 
 eng::Scene* RaceGame::scene() {

@@ -25,12 +25,12 @@ public:
     static constexpr int kOver = 2;  // roundState after kWaiting and kPlaying
     static constexpr float kNearLaneY = 166;
     static constexpr float kFarLaneY = 426;
-    static constexpr float kCarSpeed = 1300;       // points per second, leftwards
-    static constexpr float kSpawnAhead = 100;      // a car is added once the last is this near
-    static constexpr int kMinCarGap = 560;         // points between one car and the next
+    static constexpr float kCarSpeed = 1300;   // points per second, leftwards
+    static constexpr float kSpawnAhead = 100;  // a car is added once the last is this near
+    static constexpr int kMinCarGap = 560;     // points between one car and the next
     static constexpr int kMaxCarGap = 800;
-    static constexpr int kKeepLanePercent = 20;    // of new cars, in the last car's lane
-    static constexpr float kGoneX = -200;          // a car past this has left both halves
+    static constexpr int kKeepLanePercent = 20;  // of new cars, in the last car's lane
+    static constexpr float kGoneX = -200;        // a car past this has left both halves
     static constexpr int kCarKinds = 4;
 
     // One car of the stream both halves share, in window x and the lane's y.
@@ -40,6 +40,7 @@ public:
     };
 
     static const GameRecord& record();
+    static ControlTable controls(const BaseGame& game);
     static eng::Scene* scene();
     static RaceGame* create();
     bool init() override;

@@ -24,8 +24,17 @@ const GameRecord& WireGame::record() {
                                  .macro = kMacro,
                                  .storeId = kStoreId,
                                  .scene = &scene,
-                                 .attachBot = &attachBotAs<WireGame, WireBot>};
+                                 .attachBot = &attachBotAs<WireGame, WireBot>,
+                                 .controls = &controls};
     return wire;
+}
+
+// Any button turns the segway round, as a tap anywhere on one's half does.
+ControlTable WireGame::controls(const BaseGame&) {
+    const float w = eng::Director::getInstance()->getWinSize().width;
+    return tapOnOwnHalf(
+        {PlayerButton::Press, PlayerButton::Alt, PlayerButton::Left, PlayerButton::Right},
+        {w / 2, 400});
 }
 
 eng::Scene* WireGame::scene() {
@@ -37,10 +46,10 @@ WireGame* WireGame::create() {
 }
 
 WireGame::WireGame() {
-    listenForTouches({.began = [this](const std::vector<eng::Touch*>& t) { touchesBegan(t); },
-                      .ended = [this](const std::vector<eng::Touch*>& t) { touchesEnded(t); },
-                      .cancelled =
-                          [this](const std::vector<eng::Touch*>& t) { touchesCancelled(t); }});
+    listenForTouches(
+        {.began = [this](const std::vector<eng::Touch*>& t) { touchesBegan(t); },
+         .ended = [this](const std::vector<eng::Touch*>& t) { touchesEnded(t); },
+         .cancelled = [this](const std::vector<eng::Touch*>& t) { touchesCancelled(t); }});
     addSides(bottomSide, topSide, this);
     const eng::Size window = eng::Director::getInstance()->getWinSize();
     turretBody = eng::Sprite::createWithSpriteFrameName(kTurretFrame);

@@ -38,6 +38,7 @@ public:
     static constexpr float kDropTimeStep = 0.001f;
 
     static const GameRecord& record();
+    static ControlTable controls(const BaseGame& game);
     static eng::Scene* scene();
     static WireGame* create();
     bool init() override;

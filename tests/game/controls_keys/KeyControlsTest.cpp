@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include "core/KeyPlay.h"
 #include "engine/director/Director.h"
 #include "game/support/MatchFixture.h"
+
+#include "games/crazyhit/CrazyhitContainer.h"
+#include "games/crazyhit/CrazyhitGame.h"
 #include "games/hockey/HockeyContainer.h"
 #include "games/hockey/HockeyGame.h"
 #include "games/mole/MoleContainer.h"
 #include "games/mole/MoleGame.h"
+#include "games/platform/PlatformGame.h"
+#include "games/race/RaceContainer.h"
+#include "games/race/RaceGame.h"
+#include "games/wire/WireContainer.h"
+#include "games/wire/WireGame.h"
 #include "match/KeyControls.h"
 
 namespace {
@@ -131,6 +141,71 @@ TEST_F(KeyPlay, TheComputersSideTakesNoKeys) {
     release(kD);
     EXPECT_FALSE(hockey->topTouch.has_value());
     EXPECT_EQ(eng::Director::getInstance()->getEventDispatcher().getActiveTouchCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Games where a tap on one's half does the one thing: a key does what a tap does there.
+TEST_F(KeyPlay, TappingGamesAnswerTheirPlayersKeys) {
+    struct Case {
+        int macro;
+        const char* name;
+        std::function<int(BaseGame*, bool isTop)> state;  // what one press changes
+    };
+    const Case cases[] = {
+        {RaceGame::kMacro, "race",
+         [](BaseGame* g, bool top) {
+             auto* race = static_cast<RaceGame*>(g);
+             return (top ? race->topSide : race->bottomSide)->inNearLane ? 1 : 0;
+         }},
+        {WireGame::kMacro, "wire",
+         [](BaseGame* g, bool top) {
+             auto* wire = static_cast<WireGame*>(g);
+             return (top ? wire->topSide : wire->bottomSide)->movingRight ? 1 : 0;
+         }},
+        {CrazyhitGame::kMacro, "crazyhit",
+         [](BaseGame* g, bool top) {
+             auto* hit = static_cast<CrazyhitGame*>(g);
+             return (top ? hit->topSide : hit->bottomSide)->tapCount;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseGame* game = startMatch(c.macro);
+        ASSERT_NE(game, nullptr);
+        ASSERT_TRUE(stepUntilBothReady());
+        stepSeconds(0.5);
+        ASSERT_NE(keyplay::attachTo(game), nullptr);
+        for (auto [key, isTop] : {std::pair{kEnter, false}, std::pair{kSpace, true}}) {
+            const int before = c.state(game, isTop);
+            tapKey(key);
+            step();
+            EXPECT_NE(c.state(game, isTop), before) << (isTop ? "top" : "bottom");
+        }
+        global().endGame(false);
+        step(2);
+    }
+}
+
+// Platform's three colour buttons lie left, middle and right on each half: the keys press
+// them in the player's own left-to-right order.
+TEST_F(KeyPlay, PlatformKeysPressTheButtonsInThePlayersOwnOrder) {
+    startMatch(PlatformGame::kMacro);
+    ASSERT_NE(game(), nullptr);
+    const ControlTable table = PlatformGame::controls(*game());
+    const float w = eng::Director::getInstance()->getWinSize().width;
+    float left = 0, middle = 0, right = 0;
+    for (const KeyBinding& b : table.bindings) {
+        if (b.button == PlayerButton::Left) left = b.at.x;
+        if (b.button == PlayerButton::Press) middle = b.at.x;
+        if (b.button == PlayerButton::Right) right = b.at.x;
+    }
+    EXPECT_LT(left, w / 3);
+    EXPECT_GT(middle, w / 3);
+    EXPECT_LT(middle, 2 * w / 3);
+    EXPECT_GT(right, 2 * w / 3);
 }
 
 }  // namespace
