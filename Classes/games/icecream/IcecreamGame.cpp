@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Global.h"
+#include "engine/director/Director.h"
 #include "engine/input/Touch.h"
 #include "games/icecream/IcecreamBot.h"
 #include "games/icecream/IcecreamContainer.h"
@@ -19,8 +20,26 @@ const GameRecord& IcecreamGame::record() {
                                      .macro = kMacro,
                                      .storeId = kStoreId,
                                      .scene = &scene,
-                                     .attachBot = &attachBotAs<IcecreamGame, IcecreamBot>};
+                                     .attachBot = &attachBotAs<IcecreamGame, IcecreamBot>,
+                                     .controls = &controls};
     return icecream;
+}
+
+// Left, Enter (or up) and right fill the left, middle and right dish.
+ControlTable IcecreamGame::controls(const BaseGame& game) {
+    ControlTable table;
+    const auto* icecream = dynamic_cast<const IcecreamGame*>(&game);
+    if (!icecream || !icecream->bottomSide) return table;
+    // Both sides are laid out alike in their own frames: the bottom side's window points are
+    // its frame's points.
+    const IcecreamContainer* side = icecream->bottomSide;
+    table.bindings = {
+        {.button = PlayerButton::Left, .kind = KeyBinding::Kind::Tap, .at = side->dishInWindow(0)},
+        {.button = PlayerButton::Press, .kind = KeyBinding::Kind::Tap, .at = side->dishInWindow(1)},
+        {.button = PlayerButton::Up, .kind = KeyBinding::Kind::Tap, .at = side->dishInWindow(1)},
+        {.button = PlayerButton::Right, .kind = KeyBinding::Kind::Tap, .at = side->dishInWindow(2)},
+    };
+    return table;
 }
 
 eng::Scene* IcecreamGame::scene() {

@@ -35,6 +35,7 @@ public:
     using Order = std::array<int, kDishCount>;
 
     static const GameRecord& record();
+    static ControlTable controls(const BaseGame& game);
     static eng::Scene* scene();
     static IcecreamGame* create();
     bool init() override;

@@ -21,8 +21,15 @@ const GameRecord& MarineGame::record() {
                                    .macro = kMacro,
                                    .storeId = kStoreId,
                                    .scene = &scene,
-                                   .attachBot = &attachBotAs<MarineGame, MarineBot>};
+                                   .attachBot = &attachBotAs<MarineGame, MarineBot>,
+                                   .controls = &controls};
     return marine;
+}
+
+// Any button drops a bomb, as a tap anywhere on one's half does.
+ControlTable MarineGame::controls(const BaseGame&) {
+    const float w = eng::Director::getInstance()->getWinSize().width;
+    return tapOnOwnHalf({PlayerButton::Press, PlayerButton::Alt, PlayerButton::Down}, {w / 2, 400});
 }
 
 eng::Scene* MarineGame::scene() {

@@ -46,6 +46,7 @@ public:
     using Entry = std::pair<float, float>;  // (x, speed)
 
     static const GameRecord& record();
+    static ControlTable controls(const BaseGame& game);
     static eng::Scene* scene();
     static MarineGame* create();
     bool init() override;

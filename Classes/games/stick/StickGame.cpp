@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Global.h"
+#include "engine/director/Director.h"
 #include "engine/input/Touch.h"
 #include "games/stick/StickBot.h"
 #include "games/stick/StickContainer.h"
@@ -22,8 +23,15 @@ const GameRecord& StickGame::record() {
                                   .macro = kMacro,
                                   .storeId = kStoreId,
                                   .scene = &scene,
-                                  .attachBot = &attachBotAs<StickGame, StickBot>};
+                                  .attachBot = &attachBotAs<StickGame, StickBot>,
+                                  .controls = &controls};
     return stick;
+}
+
+// Any button fires, as a tap anywhere on one's half does.
+ControlTable StickGame::controls(const BaseGame&) {
+    const float w = eng::Director::getInstance()->getWinSize().width;
+    return tapOnOwnHalf({PlayerButton::Press, PlayerButton::Alt, PlayerButton::Up}, {w / 2, 400});
 }
 
 eng::Scene* StickGame::scene() {

@@ -37,6 +37,7 @@ public:
     static constexpr float kMeetHalfWidth = 16;
 
     static const GameRecord& record();
+    static ControlTable controls(const BaseGame& game);
     static eng::Scene* scene();
     static StickGame* create();
     bool init() override;

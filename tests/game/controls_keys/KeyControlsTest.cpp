@@ -10,11 +10,17 @@
 #include "games/crazyhit/CrazyhitGame.h"
 #include "games/hockey/HockeyContainer.h"
 #include "games/hockey/HockeyGame.h"
+#include "games/icecream/IcecreamContainer.h"
+#include "games/icecream/IcecreamGame.h"
+#include "games/marine/MarineContainer.h"
+#include "games/marine/MarineGame.h"
 #include "games/mole/MoleContainer.h"
 #include "games/mole/MoleGame.h"
 #include "games/platform/PlatformGame.h"
 #include "games/race/RaceContainer.h"
 #include "games/race/RaceGame.h"
+#include "games/stick/StickContainer.h"
+#include "games/stick/StickGame.h"
 #include "games/wire/WireContainer.h"
 #include "games/wire/WireGame.h"
 #include "match/KeyControls.h"
@@ -169,6 +175,21 @@ TEST_F(KeyPlay, TappingGamesAnswerTheirPlayersKeys) {
          [](BaseGame* g, bool top) {
              auto* hit = static_cast<CrazyhitGame*>(g);
              return (top ? hit->topSide : hit->bottomSide)->tapCount;
+         }},
+        {StickGame::kMacro, "stick",
+         [](BaseGame* g, bool top) {
+             auto* stick = static_cast<StickGame*>(g);
+             return (top ? stick->topSide : stick->bottomSide)->rocketState();
+         }},
+        {MarineGame::kMacro, "marine",
+         [](BaseGame* g, bool top) {
+             auto* marine = static_cast<MarineGame*>(g);
+             return (top ? marine->topSide : marine->bottomSide)->bombState();
+         }},
+        {IcecreamGame::kMacro, "icecream",
+         [](BaseGame* g, bool top) {
+             auto* icecream = static_cast<IcecreamGame*>(g);
+             return (top ? icecream->topSide : icecream->bottomSide)->scoopsIn(1);
          }},
     };
     for (const Case& c : cases) {
