@@ -134,7 +134,13 @@ void KeyControls::pressButton(bool isTop, PlayerButton button) {
         if (binding.button != button) continue;
         switch (binding.kind) {
             case KeyBinding::Kind::Tap:
-                tapAt(isTop, binding.at, kTapSlot);
+                if (binding.windowPointFor) {
+                    const eng::Vec2 at = binding.windowPointFor(isTop);
+                    dispatcher().touchDown(fingerId(isTop, kTapSlot), at);
+                    dispatcher().touchUp(fingerId(isTop, kTapSlot), at);
+                } else {
+                    tapAt(isTop, binding.at, kTapSlot);
+                }
                 break;
             case KeyBinding::Kind::Hold:
                 if (player.holdFinger >= 0) break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "engine/input/EventDispatcher.h"
@@ -29,6 +30,9 @@ struct KeyBinding {
     Kind kind = Kind::Tap;
     eng::Vec2 at{};
     eng::Vec2 velocity{};
+    // For a Tap at something that moves (a panel that slides in): the window point to tap,
+    // asked at each press for that player's side. When set, `at` is not used.
+    std::function<eng::Vec2(bool isTop)> windowPointFor{};
 };
 
 struct ControlTable {

@@ -1,8 +1,10 @@
 #include "games/butterfly/ButterflyGame.h"
 
+#include "Controls/MenuItemSpritePro.h"
 #include "core/Global.h"
 #include "games/butterfly/ButterflyBot.h"
 #include "games/butterfly/ButterflyContainer.h"
+#include "match/ButtonPanel.h"
 #include "persistence/Utility.h"
 
 namespace {
@@ -16,8 +18,38 @@ const GameRecord& ButterflyGame::record() {
                                       .macro = kMacro,
                                       .storeId = kStoreId,
                                       .scene = &scene,
-                                      .attachBot = &attachBotAs<ButterflyGame, ButterflyBot>};
+                                      .attachBot = &attachBotAs<ButterflyGame, ButterflyBot>,
+                                      .controls = &controls};
     return butterfly;
+}
+
+// Left and right (or down and up) dial the number down and up; Enter (Space) answers.
+ControlTable ButterflyGame::controls(const BaseGame& game) {
+    ControlTable table;
+    const auto* butterfly = dynamic_cast<const ButterflyGame*>(&game);
+    if (!butterfly) return table;
+    struct Key {
+        PlayerButton button;
+        int buttonTag;
+    };
+    for (Key key : {Key{PlayerButton::Left, ButterflyContainer::kMinusTag},
+                    Key{PlayerButton::Down, ButterflyContainer::kMinusTag},
+                    Key{PlayerButton::Right, ButterflyContainer::kPlusTag},
+                    Key{PlayerButton::Up, ButterflyContainer::kPlusTag},
+                    Key{PlayerButton::Press, ButterflyContainer::kAnswerTag}}) {
+        // The panel slides in and out: each press goes where its button is now.
+        const int tag = key.buttonTag;
+        table.bindings.push_back(
+            {.button = key.button,
+             .kind = KeyBinding::Kind::Tap,
+             .windowPointFor = [butterfly, tag](bool isTop) {
+                 const ButterflyContainer* side =
+                     isTop ? butterfly->topSide : butterfly->bottomSide;
+                 const eng::Node* button = side ? side->getButton(tag) : nullptr;
+                 return button ? panel::middleInWindow(button) : eng::Vec2{-1, -1};
+             }});
+    }
+    return table;
 }
 
 eng::Scene* ButterflyGame::scene() {

@@ -26,6 +26,7 @@ public:
     static constexpr eng::Color4B kSky{62, 216, 244, 255};
 
     static const GameRecord& record();
+    static ControlTable controls(const BaseGame& game);
     static eng::Scene* scene();
     static ButterflyGame* create();
     bool init() override;

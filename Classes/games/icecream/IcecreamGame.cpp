@@ -29,16 +29,23 @@ const GameRecord& IcecreamGame::record() {
 ControlTable IcecreamGame::controls(const BaseGame& game) {
     ControlTable table;
     const auto* icecream = dynamic_cast<const IcecreamGame*>(&game);
-    if (!icecream || !icecream->bottomSide) return table;
-    // Both sides are laid out alike in their own frames: the bottom side's window points are
-    // its frame's points.
-    const IcecreamContainer* side = icecream->bottomSide;
-    table.bindings = {
-        {.button = PlayerButton::Left, .kind = KeyBinding::Kind::Tap, .at = side->dishInWindow(0)},
-        {.button = PlayerButton::Press, .kind = KeyBinding::Kind::Tap, .at = side->dishInWindow(1)},
-        {.button = PlayerButton::Up, .kind = KeyBinding::Kind::Tap, .at = side->dishInWindow(1)},
-        {.button = PlayerButton::Right, .kind = KeyBinding::Kind::Tap, .at = side->dishInWindow(2)},
+    if (!icecream) return table;
+    struct Key {
+        PlayerButton button;
+        int dish;
     };
+    for (Key key : {Key{PlayerButton::Left, 0}, Key{PlayerButton::Press, 1},
+                    Key{PlayerButton::Up, 1}, Key{PlayerButton::Right, 2}}) {
+        // Asked at each press: the layer is still zooming in when the keys are set up.
+        const int dish = key.dish;
+        table.bindings.push_back({.button = key.button,
+                                  .kind = KeyBinding::Kind::Tap,
+                                  .windowPointFor = [icecream, dish](bool isTop) {
+                                      const IcecreamContainer* side =
+                                          isTop ? icecream->topSide : icecream->bottomSide;
+                                      return side ? side->dishInWindow(dish) : eng::Vec2{-1, -1};
+                                  }});
+    }
     return table;
 }
 

@@ -6,6 +6,8 @@
 #include "engine/director/Director.h"
 #include "game/support/MatchFixture.h"
 
+#include "games/butterfly/ButterflyContainer.h"
+#include "games/butterfly/ButterflyGame.h"
 #include "games/crazyhit/CrazyhitContainer.h"
 #include "games/crazyhit/CrazyhitGame.h"
 #include "games/hockey/HockeyContainer.h"
@@ -196,9 +198,10 @@ TEST_F(KeyPlay, TappingGamesAnswerTheirPlayersKeys) {
         SCOPED_TRACE(c.name);
         BaseGame* game = startMatch(c.macro);
         ASSERT_NE(game, nullptr);
+        // Set up as the match opens, while the layer still zooms in, as in a real match.
+        ASSERT_NE(keyplay::attachTo(game), nullptr);
         ASSERT_TRUE(stepUntilBothReady());
         stepSeconds(0.5);
-        ASSERT_NE(keyplay::attachTo(game), nullptr);
         for (auto [key, isTop] : {std::pair{kEnter, false}, std::pair{kSpace, true}}) {
             const int before = c.state(game, isTop);
             tapKey(key);
@@ -208,6 +211,24 @@ TEST_F(KeyPlay, TappingGamesAnswerTheirPlayersKeys) {
         global().endGame(false);
         step(2);
     }
+}
+
+// Butterfly by keys: right dials the number up, left down, Enter answers — when the panel is
+// open, as with a finger.
+TEST_F(KeyPlay, ButterflyKeysDialTheNumber) {
+    startMatch(ButterflyGame::kMacro);
+    auto* butterfly = gameAs<ButterflyGame>();
+    ASSERT_NE(butterfly, nullptr);
+    // The keys are set up as the match opens, before the panel has come in.
+    ASSERT_NE(keyplay::attachTo(butterfly), nullptr);
+    ASSERT_TRUE(stepUntilBothReady());
+    ASSERT_TRUE(stepSecondsUntil([&] { return butterfly->bottomSide->isPanelOpen(); }, 15));
+    const int before = butterfly->bottomSide->getDialled();
+    tapKey(kRight);
+    tapKey(kRight);
+    EXPECT_EQ(butterfly->bottomSide->getDialled(), before + 2);
+    tapKey(kLeft);
+    EXPECT_EQ(butterfly->bottomSide->getDialled(), before + 1);
 }
 
 // Platform's three colour buttons lie left, middle and right on each half: the keys press
