@@ -7,6 +7,7 @@
 #include "games/GameList.h"
 #include "match/BaseGame.h"
 #include "match/KeyControls.h"
+#include "match/StartLayer.h"
 
 namespace keyplay {
 
@@ -29,11 +30,16 @@ void step(float) {
     eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
     if (!scene || dynamic_cast<eng::TransitionScene*>(scene) || scene == s.scene) return;
     s.scene = scene;
-    for (eng::Node* child : scene->getChildren())
+    for (eng::Node* child : scene->getChildren()) {
         if (auto* game = dynamic_cast<BaseGame*>(child)) {
             attachTo(game);
             return;
         }
+        if (auto* start = dynamic_cast<StartLayer*>(child)) {
+            attachToStartScreen(start);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -51,6 +57,17 @@ void disable() {
     if (!s.enabled) return;
     s.enabled = false;
     eng::Director::getInstance()->getScheduler().unschedule(kStepKey, &s);
+}
+
+KeyControls* attachToStartScreen(StartLayer* start) {
+    const eng::Size win = eng::Director::getInstance()->getWinSize();
+    // Getting ready is a tap on one's own half: any of the player's buttons does it.
+    return KeyControls::attachTo(
+        start,
+        tapOnOwnHalf({PlayerButton::Press, PlayerButton::Alt, PlayerButton::Up, PlayerButton::Down,
+                      PlayerButton::Left, PlayerButton::Right},
+                     {win.width / 2, win.height / 4}),
+        Global::GetInstance()->aiLevel < 0);
 }
 
 KeyControls* attachTo(BaseGame* game) {

@@ -87,6 +87,13 @@ KeyControls* KeyControls::attach(BaseGame* game, const ControlTable& table, bool
     return controls;
 }
 
+KeyControls* KeyControls::attachTo(eng::Node* screen, const ControlTable& table, bool topIsHuman) {
+    if (!screen) return nullptr;
+    KeyControls* controls = eng::createInited(new KeyControls(nullptr, table, topIsHuman));
+    screen->addChild(controls);
+    return controls;
+}
+
 KeyControls::KeyControls(BaseGame* game, const ControlTable& table, bool topIsHuman)
     : game_(game), table_(table), topIsHuman_(topIsHuman) {
     keys_ = eng::KeyboardListener::create();
@@ -255,7 +262,7 @@ void KeyControls::movePick(bool isTop, PlayerButton direction) {
 
 void KeyControls::showPick(bool isTop) {
     Player& player = players_[isTop ? 1 : 0];
-    SideContainer* overlay = isTop ? game_->topFg : game_->bottomFg;
+    SideContainer* overlay = !game_ ? nullptr : isTop ? game_->topFg : game_->bottomFg;
     if (!overlay) return;
     if (!player.ring) {
         player.ring = makeRing(kPickRingRadius);

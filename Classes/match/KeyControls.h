@@ -63,6 +63,8 @@ public:
     static constexpr float kPickRingRadius = 110;
 
     static KeyControls* attach(BaseGame* game, const ControlTable& table, bool topIsHuman);
+    // On a screen that is not a match (the start screen): no pick ring is shown.
+    static KeyControls* attachTo(eng::Node* screen, const ControlTable& table, bool topIsHuman);
 
     void update(float dt) override;
     void keyPressed(int keyCode);

@@ -3,8 +3,10 @@
 #include <functional>
 #include <utility>
 #include "core/KeyPlay.h"
+#include "core/ScreenFactory.h"
 #include "engine/director/Director.h"
 #include "game/support/MatchFixture.h"
+#include "match/StartLayer.h"
 
 #include "games/butterfly/ButterflyContainer.h"
 #include "games/butterfly/ButterflyGame.h"
@@ -229,6 +231,26 @@ TEST_F(KeyPlay, ButterflyKeysDialTheNumber) {
     EXPECT_EQ(butterfly->bottomSide->getDialled(), before + 2);
     tapKey(kLeft);
     EXPECT_EQ(butterfly->bottomSide->getDialled(), before + 1);
+}
+
+// On the start screen each player gets ready with their own keys, and the game opens.
+TEST_F(KeyPlay, PlayersGetReadyOnTheStartScreenByKeys) {
+    screens::setBuilder(screens::Screen::Start, {});  // the real start screen
+    global().startGame(MoleGame::kMacro, -1, false);
+    step();
+    eng::Node* start = nullptr;
+    for (eng::Node* child : eng::Director::getInstance()->getRunningScene()->getChildren())
+        if (dynamic_cast<StartLayer*>(child)) start = child;
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(keyplay::attachToStartScreen(static_cast<StartLayer*>(start)), nullptr);
+    // The first press skips the slides, the next one gets the player ready.
+    ASSERT_TRUE(stepSecondsUntil(
+        [this] {
+            tapKey(kEnter);
+            tapKey(kSpace);
+            return gameAs<MoleGame>() != nullptr;
+        },
+        20));
 }
 
 // Platform's three colour buttons lie left, middle and right on each half: the keys press
