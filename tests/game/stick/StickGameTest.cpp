@@ -10,6 +10,7 @@
 #include "games/stick/StickContainer.h"
 #include "games/stick/StickGame.h"
 #include "match/ComputerPlan.h"
+#include "match/ComputerThreshold.h"
 
 namespace {
 
@@ -296,11 +297,11 @@ TEST_F(StickMatch, ShuffledPlansKeepTheirCountsAndEndAimed) {
     const std::vector<bool> first = computer::shuffledPlan(4, 12);
     std::srand(11);
     EXPECT_EQ(computer::shuffledPlan(4, 12), first);
-    const computer::LevelTable table{{{1, 1}, {5, 6}, {9, 9}}};
-    EXPECT_EQ(computer::drawForLevel(table, 0, -1), 1);
-    EXPECT_EQ(computer::drawForLevel(table, 2, -1), 9);
-    EXPECT_EQ(computer::drawForLevel(table, -1, 42), 42);
-    EXPECT_EQ(computer::drawForLevel(table, 3, 42), 42);
+    const ComputerThreshold::Table table{{{1, 1}, {5, 6}, {9, 9}}};
+    EXPECT_EQ(ComputerThreshold::draw(table, 0, -1), 1);
+    EXPECT_EQ(ComputerThreshold::draw(table, 2, -1), 9);
+    EXPECT_EQ(ComputerThreshold::draw(table, -1, 42), 42);
+    EXPECT_EQ(ComputerThreshold::draw(table, 3, 42), 42);
 }
 
 // Two bots play whole matches through the touch path; over a few seeds each side wins some.
