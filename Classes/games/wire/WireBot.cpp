@@ -9,13 +9,11 @@
 #include "engine/director/Director.h"
 #include "games/wire/WireContainer.h"
 #include "games/wire/WireGame.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
 WireBot* WireBot::attach(WireGame* game, bool isTop) {
-    if (!game) return nullptr;
-    WireBot* bot = eng::createInited(new WireBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new WireBot(game, isTop)) : nullptr;
 }
 
 WireBot::WireBot(WireGame* game, bool isTop) : game_(game), isTop_(isTop) {
