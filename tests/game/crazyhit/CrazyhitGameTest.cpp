@@ -4,17 +4,15 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/Autoplay.h"
-#include "core/ScreenFactory.h"
 #include "engine/base/Log.h"
 #include "engine/render/ClippingNodes.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/RealScreensMatch.h"
 #include "games/crazyhit/CrazyhitBot.h"
 #include "games/crazyhit/CrazyhitContainer.h"
 #include "games/crazyhit/CrazyhitGame.h"
-#include "match/EndLayer.h"
 
 namespace {
 
@@ -393,25 +391,7 @@ namespace {
 
 // From the start screen through a whole match to the end screen, on the real screens, as
 // `--game crazyhit --autoplay` plays it.
-class CrazyhitAutoplay : public MatchTest {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        screens::resetBuilders();
-        autoplay::enable();
-    }
-    void TearDown() override {
-        autoplay::disable();
-        MatchTest::TearDown();
-    }
-    bool onEndScreen() const {
-        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-        if (!scene) return false;
-        for (eng::Node* child : scene->getChildren())
-            if (dynamic_cast<EndLayer*>(child)) return true;
-        return false;
-    }
-};
+class CrazyhitAutoplay : public RealScreensMatch<> {};
 
 TEST_F(CrazyhitAutoplay, BotsPlayFromTheStartScreenToTheEndScreen) {
     test::LogCapture log;
@@ -426,10 +406,7 @@ TEST_F(CrazyhitAutoplay, BotsPlayFromTheStartScreenToTheEndScreen) {
     EXPECT_EQ(global().matchHistory[0].topScore, top);
     EXPECT_EQ(global().matchHistory[0].bottomScore, bottom);
     stepSeconds(4);
-    std::string missing;
-    for (const std::string& entry : eng::MissingAssets::entries())
-        missing += entry + "; ";
-    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missingAssets();
     EXPECT_FALSE(log.contains("crazyhit:")) << "no complaint about the game's files";
 }
 

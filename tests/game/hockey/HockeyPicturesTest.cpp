@@ -2,6 +2,7 @@
 
 #include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
 #include "games/hockey/HockeyBot.h"
 #include "games/hockey/HockeyContainer.h"
 #include "games/hockey/HockeyGame.h"
@@ -11,13 +12,7 @@ namespace {
 // A hockey match drawn headless mid-play, kept in screenshots/ for a person to look at: each
 // player's end of the rink the right way up, the goal lights legible, the cats in the
 // players' chosen skins riding their saucers.
-class HockeyPictures : public MatchTest {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
-};
+class HockeyPictures : public PictureTest<> {};
 
 TEST_F(HockeyPictures, MidMatchWithBothSaucersAndTheBall) {
     test::LogCapture log;

@@ -4,13 +4,11 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/Autoplay.h"
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/RealScreensMatch.h"
 #include "games/icecream/IcecreamBot.h"
 #include "games/icecream/IcecreamContainer.h"
 #include "games/icecream/IcecreamGame.h"
-#include "match/EndLayer.h"
 #include "persistence/ValueSystem.h"
 
 namespace {
@@ -263,25 +261,7 @@ TEST_F(IcecreamMatch, TheBotBeatsLevelZeroMostlyAndLevelTwoRarely) {
     }
 }
 
-class IcecreamAutoplay : public MatchTest, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        screens::resetBuilders();
-        autoplay::enable();
-    }
-    void TearDown() override {
-        autoplay::disable();
-        MatchTest::TearDown();
-    }
-    bool onEndScreen() const {
-        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-        if (!scene) return false;
-        for (eng::Node* child : scene->getChildren())
-            if (dynamic_cast<EndLayer*>(child)) return true;
-        return false;
-    }
-};
+class IcecreamAutoplay : public RealScreensMatch<>, public ::testing::WithParamInterface<int> {};
 
 TEST_P(IcecreamAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
     const int aiLevel = GetParam();
@@ -300,10 +280,7 @@ TEST_P(IcecreamAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
         EXPECT_EQ(ValueSystem::GetInstance()->progressData[cup] != 0, bottom > top);
     }
     stepSeconds(4);
-    std::string missing;
-    for (const std::string& entry : eng::MissingAssets::entries())
-        missing += entry + "; ";
-    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missingAssets();
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoPlayersAndEachLevel, IcecreamAutoplay, ::testing::Values(-1, 0, 1, 2));

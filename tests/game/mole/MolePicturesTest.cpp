@@ -3,6 +3,7 @@
 #include "core/ScreenFactory.h"
 #include "engine/render/LabelAtlas.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
 #include "games/mole/MoleBot.h"
 #include "games/mole/MoleContainer.h"
 #include "games/mole/MoleGame.h"
@@ -12,13 +13,7 @@ namespace {
 // A mole match drawn headless mid-play, kept in screenshots/ for a person to look at: each
 // player's island the right way up from their end, the scores legible, the cats in the
 // players' chosen skins.
-class MolePictures : public MatchTest {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
-};
+class MolePictures : public PictureTest<> {};
 
 TEST_F(MolePictures, MidMatchWithCatsUpOnBothSides) {
     startMatch(MoleGame::kMacro);
@@ -88,13 +83,9 @@ TEST_F(MolePictures, StartScreenTutorial) {
 namespace {
 
 // A phone-shaped screen: the outer holes move in with the phone-shape factor and stay on it.
-class MoleNarrowPictures : public MatchTest {
+class MoleNarrowPictures : public PictureTest<> {
 protected:
-    MoleNarrowPictures() : MatchTest({1152, 2048}) {}
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
+    MoleNarrowPictures() : PictureTest({1152, 2048}) {}
 };
 
 TEST_F(MoleNarrowPictures, HolesStayOnTheScreen) {

@@ -4,13 +4,11 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/Autoplay.h"
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/RealScreensMatch.h"
 #include "games/platform/PlatformBot.h"
 #include "games/platform/PlatformContainer.h"
 #include "games/platform/PlatformGame.h"
-#include "match/EndLayer.h"
 
 namespace {
 
@@ -192,25 +190,7 @@ TEST_F(PlatformMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
     EXPECT_GT(wrong, 0);
 }
 
-class PlatformAutoplay : public MatchTest {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        screens::resetBuilders();
-        autoplay::enable();
-    }
-    void TearDown() override {
-        autoplay::disable();
-        MatchTest::TearDown();
-    }
-    bool onEndScreen() const {
-        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-        if (!scene) return false;
-        for (eng::Node* child : scene->getChildren())
-            if (dynamic_cast<EndLayer*>(child)) return true;
-        return false;
-    }
-};
+class PlatformAutoplay : public RealScreensMatch<> {};
 
 TEST_F(PlatformAutoplay, TwoPlayersFromTheStartScreenToTheEndScreen) {
     global().singleMode = false;
@@ -221,10 +201,7 @@ TEST_F(PlatformAutoplay, TwoPlayersFromTheStartScreenToTheEndScreen) {
     ASSERT_EQ(global().matchHistory.size(), 1u);
     EXPECT_EQ(global().matchHistory[0].gameMacro, kMacro);
     stepSeconds(4);
-    std::string missing;
-    for (const std::string& entry : eng::MissingAssets::entries())
-        missing += entry + "; ";
-    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missingAssets();
 }
 
 }  // namespace
