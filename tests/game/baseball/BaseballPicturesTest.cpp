@@ -4,7 +4,6 @@
 
 #include "Controls/CSNode.h"
 #include "Controls/MenuAdvance.h"
-#include "core/ScreenFactory.h"
 #include "engine/render/Sprite.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
@@ -97,10 +96,8 @@ class BaseballStartPictures : public BaseballPictures {};
 
 // The real start screen before a match: its tutorial shows a ball batted back.
 TEST_F(BaseballStartPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(BaseballGame::kMacro, -1, false);
-    step();
+    openStartScreen(BaseballGame::kMacro);
     stepSeconds(4.5);
     screenshot("baseball_start_tutorial");
     stepSeconds(0.7);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
 #include "games/butterfly/ButterflyBot.h"
@@ -95,10 +94,8 @@ TEST_F(ButterflyTallPictures, AMatchOnATallPhone) {
 
 // The real start screen: the lesson counts three butterflies on the panel.
 TEST_F(ButterflyPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(ButterflyGame::kMacro, -1, false);
-    step();
+    openStartScreen(ButterflyGame::kMacro);
     stepSeconds(4.5);
     screenshot("butterfly_start_tutorial");
     stepSeconds(1.2);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
 #include "games/crazyhit/CrazyhitBot.h"
@@ -117,10 +116,8 @@ TEST_F(CrazyhitPictures, MidMatchTheBangAndGameSet) {
 // The real start screen before a crazyhit match: its tutorial shows a paw drumming, the fish
 // leaping up to the button and the bomb going off, drawn from the crazyhit sheet.
 TEST_F(CrazyhitPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(CrazyhitGame::kMacro, -1, false);
-    step();
+    openStartScreen(CrazyhitGame::kMacro);
     stepSeconds(4.5);
     screenshot("crazyhit_start_tutorial");
     stepSeconds(1.2);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/ScreenFactory.h"
 #include "engine/render/LabelAtlas.h"
 #include "game/curling/CurlingFixture.h"
 #include "game/support/PictureTest.h"
@@ -122,10 +121,8 @@ TEST_F(CurlingTallPictures, AMatchOnATallPhone) {
 // The real start screen before a curling match: its tutorial shows a paw pushing a stone over
 // the zone line into the house.
 TEST_F(CurlingPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(CurlingGame::kMacro, -1, false);
-    step();
+    openStartScreen(CurlingGame::kMacro);
     stepSeconds(4.6);
     screenshot("curling_start_tutorial");
     stepSeconds(1.2);

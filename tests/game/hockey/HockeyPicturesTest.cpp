@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
 #include "games/hockey/HockeyBot.h"
@@ -55,10 +54,8 @@ TEST_F(HockeyPictures, AgainstTheComputerAtLevelTwo) {
 // The real start screen before a hockey match: its tutorial shows a paw sliding the handle
 // and the saucer batting the ball back, drawn from the hockey sheet the start screen loads.
 TEST_F(HockeyPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(HockeyGame::kMacro, -1, false);
-    step();
+    openStartScreen(HockeyGame::kMacro);
     stepSeconds(4.2);
     screenshot("hockey_start_tutorial");
     stepSeconds(0.5);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
 #include "games/icecream/IcecreamBot.h"
@@ -79,10 +78,8 @@ TEST_F(IcecreamTallPictures, AMatchOnATallPhone) {
 }
 
 TEST_F(IcecreamPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(IcecreamGame::kMacro, -1, false);
-    step();
+    openStartScreen(IcecreamGame::kMacro);
     stepSeconds(5);
     screenshot("icecream_start_tutorial");
     EXPECT_FALSE(log.contains("missing: animation tuto/tuto_icecream.csb"));

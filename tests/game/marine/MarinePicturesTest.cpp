@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/ScreenFactory.h"
 #include "engine/director/Director.h"
 #include "engine/render/LabelAtlas.h"
 #include "game/support/MatchFixture.h"
@@ -55,10 +54,8 @@ TEST_F(MarinePictures, MidMatchWithRocketsAndABang) {
 }
 
 TEST_F(MarinePictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(MarineGame::kMacro, -1, false);
-    step();
+    openStartScreen(MarineGame::kMacro);
     stepSeconds(4.5);
     screenshot("marine_start_tutorial");
     stepSeconds(0.4);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/ScreenFactory.h"
 #include "engine/render/LabelAtlas.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
@@ -63,10 +62,8 @@ namespace {
 // The real start screen before a mole match: its tutorial shows a cat peeping out of a hole
 // and a paw tapping it, drawn from the mole sheet the start screen loads.
 TEST_F(MolePictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(MoleGame::kMacro, -1, false);
-    step();
+    openStartScreen(MoleGame::kMacro);
     stepSeconds(4.5);
     // A loop lasts 2.5 s; one picture while the cat is out and one as the paw taps.
     screenshot("mole_start_tutorial");

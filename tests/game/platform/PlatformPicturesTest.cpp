@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/ScreenFactory.h"
 #include "engine/render/Sprite.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
@@ -138,10 +137,8 @@ TEST_F(PlatformTallPictures, AMatchOnATallPhone) {
 }
 
 TEST_F(PlatformPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(PlatformGame::kMacro, -1, false);
-    step();
+    openStartScreen(PlatformGame::kMacro);
     stepSeconds(5);
     screenshot("platform_start_tutorial");
     EXPECT_FALSE(log.contains("missing: animation tuto/tuto_platform.csb"));

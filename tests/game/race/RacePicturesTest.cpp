@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/ScreenFactory.h"
 #include "engine/render/LabelAtlas.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
@@ -104,10 +103,8 @@ class RaceStartPictures : public PictureTest<> {};
 
 // The real start screen before a race: its tutorial shows the board dodging a car.
 TEST_F(RaceStartPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(RaceGame::kMacro, -1, false);
-    step();
+    openStartScreen(RaceGame::kMacro);
     stepSeconds(4.5);
     screenshot("race_start_tutorial");
     stepSeconds(0.7);

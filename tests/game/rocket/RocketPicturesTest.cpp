@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/ScreenFactory.h"
 #include "engine/director/Director.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
@@ -54,10 +53,8 @@ TEST_F(RocketPictures, MidMatchWithRocketsAndABang) {
 }
 
 TEST_F(RocketPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(RocketGame::kMacro, -1, false);
-    step();
+    openStartScreen(RocketGame::kMacro);
     stepSeconds(4.5);
     screenshot("rocket_start_tutorial");
     stepSeconds(0.4);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/ScreenFactory.h"
 #include "engine/director/Director.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
@@ -58,10 +57,8 @@ TEST_F(StickPictures, MidMatchWithRocketsAndABang) {
 }
 
 TEST_F(StickPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(StickGame::kMacro, -1, false);
-    step();
+    openStartScreen(StickGame::kMacro);
     stepSeconds(4.5);
     screenshot("stick_start_tutorial");
     stepSeconds(0.4);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ScreenFactory.h"
 #include "engine/render/Image.h"
 #include "game/support/MatchFixture.h"
 
@@ -20,6 +21,13 @@ protected:
     void SetUp() override {
         Base::SetUp();
         if (!this->canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
+    }
+    // The game's real start screen (not MatchTest's stand-in), opened as the menu opens it for
+    // two players, with one frame stepped: its tutorial plays from here.
+    void openStartScreen(int macro) {
+        screens::setBuilder(screens::Screen::Start, {});
+        this->global().startGame(macro, -1, false);
+        this->step();
     }
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
 #include "games/wire/WireBot.h"
@@ -63,10 +62,8 @@ TEST_F(WirePictures, MidMatchAndARiderBlownOff) {
 }
 
 TEST_F(WirePictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(WireGame::kMacro, -1, false);
-    step();
+    openStartScreen(WireGame::kMacro);
     stepSeconds(4.9);
     screenshot("wire_start_tutorial");
     EXPECT_FALSE(log.contains("missing: animation tuto/tuto_wire.csb"));
