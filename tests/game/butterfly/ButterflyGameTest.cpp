@@ -266,8 +266,7 @@ TEST_F(ButterflyMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(game, nullptr);
         const eng::RefPtr<ButterflyBot> bottomBot = ButterflyBot::attach(game, false);
         const eng::RefPtr<ButterflyBot> topBot = ButterflyBot::attach(game, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 200));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 200));
         EXPECT_EQ(std::max(topScore(), bottomScore()), ButterflyGame::kLastScoreBeforeWin + 1);
         EXPECT_LE(std::min(topScore(), bottomScore()), ButterflyGame::kLastScoreBeforeWin);
         bottomWins += bottomScore() > topScore() ? 1 : 0;
@@ -295,8 +294,7 @@ TEST_F(ButterflyMatch, TheBotBeatsLevelZeroMostlyAndLevelTwoRarely) {
             ButterflyGame* game = gameAs<ButterflyGame>();
             ASSERT_NE(game, nullptr);
             const eng::RefPtr<ButterflyBot> bot = ButterflyBot::attach(game, false);
-            ASSERT_TRUE(stepSecondsUntil(
-                [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+            ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
             wins += bottomScore() > topScore() ? 1 : 0;
         }
         EXPECT_GE(wins, c.fewestWins);

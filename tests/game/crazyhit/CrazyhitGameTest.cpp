@@ -319,8 +319,7 @@ TEST_F(CrazyhitMatch, TheThirdRoundWonEndsTheMatch) {
         stepSeconds(CrazyhitGame::kNextRoundDelay + 0.1);
         EXPECT_EQ(crazyhit->bottomFg->getChildByTag(BaseGame::kShadeTag) != nullptr, ends);
         if (ends) {
-            EXPECT_TRUE(stepSecondsUntil(
-                [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 4));
+            EXPECT_TRUE(stepUntilEndScreenAfter(endsBefore, 4));
         } else {
             EXPECT_TRUE(stepUntilNextRound(crazyhit));
             EXPECT_EQ(timesOpened("end screen"), endsBefore);
@@ -340,8 +339,7 @@ TEST_F(CrazyhitMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(crazyhit, nullptr);
         const eng::RefPtr<CrazyhitBot> bottomBot = CrazyhitBot::attach(crazyhit, false);
         const eng::RefPtr<CrazyhitBot> topBot = CrazyhitBot::attach(crazyhit, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 240));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 240));
         const int top = topScore(), bottom = bottomScore();
         EXPECT_EQ(std::max(top, bottom), CrazyhitGame::kRoundsToWin);
         EXPECT_LT(std::min(top, bottom), CrazyhitGame::kRoundsToWin);

@@ -224,8 +224,7 @@ TEST_F(IcecreamMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(game, nullptr);
         const eng::RefPtr<IcecreamBot> bottomBot = IcecreamBot::attach(game, false);
         const eng::RefPtr<IcecreamBot> topBot = IcecreamBot::attach(game, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
         EXPECT_EQ(std::max(topScore(), bottomScore()), IcecreamGame::kOrderCount);
         EXPECT_LT(std::min(topScore(), bottomScore()), IcecreamGame::kOrderCount);
         bottomWins += bottomScore() > topScore() ? 1 : 0;
@@ -252,8 +251,7 @@ TEST_F(IcecreamMatch, TheBotBeatsLevelZeroMostlyAndLevelTwoRarely) {
             IcecreamGame* game = gameAs<IcecreamGame>();
             ASSERT_NE(game, nullptr);
             const eng::RefPtr<IcecreamBot> bot = IcecreamBot::attach(game, false);
-            ASSERT_TRUE(stepSecondsUntil(
-                [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+            ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
             wins += bottomScore() > topScore() ? 1 : 0;
         }
         EXPECT_GE(wins, c.fewestWins);

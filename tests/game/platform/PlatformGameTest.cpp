@@ -177,8 +177,7 @@ TEST_F(PlatformMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(game, nullptr);
         const eng::RefPtr<PlatformBot> bottomBot = PlatformBot::attach(game, false);
         const eng::RefPtr<PlatformBot> topBot = PlatformBot::attach(game, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
         EXPECT_EQ(std::max(topScore(), bottomScore()), PlatformGame::kRuns);
         EXPECT_LT(std::min(topScore(), bottomScore()), PlatformGame::kRuns);
         bottomWins += bottomScore() > topScore() ? 1 : 0;

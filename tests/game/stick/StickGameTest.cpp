@@ -316,8 +316,7 @@ TEST_F(StickMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(stick, nullptr);
         const eng::RefPtr<StickBot> bottomBot = StickBot::attach(stick, false);
         const eng::RefPtr<StickBot> topBot = StickBot::attach(stick, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
         EXPECT_EQ(std::max(topScore(), bottomScore()), kWinScore);
         EXPECT_LT(std::min(topScore(), bottomScore()), kWinScore);
         EXPECT_GE(bottomBot->getTapCount() + topBot->getTapCount(), kWinScore);
@@ -341,8 +340,7 @@ TEST_F(StickMatch, TheComputerIsWeakAtLevel0AndStrongAtLevel2) {
             StickGame* stick = gameAs<StickGame>();
             ASSERT_NE(stick, nullptr);
             const eng::RefPtr<StickBot> bot = StickBot::attach(stick, false);
-            ASSERT_TRUE(stepSecondsUntil(
-                [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+            ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
             EXPECT_EQ(std::max(topScore(), bottomScore()), kWinScore);
             botWins += bottomScore() > topScore() ? 1 : 0;
         }

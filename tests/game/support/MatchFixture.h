@@ -63,6 +63,9 @@ protected:
     bool stepUntilReady(bool isTop, double maxSeconds = 10);
     bool stepUntilBothReady(double maxSeconds = 10);
     bool stepSecondsUntil(const std::function<bool()>& condition, double maxSeconds);
+    // Steps until the end screen has been opened more times than `timesBefore` (its
+    // timesOpened count taken before the match); false after maxSeconds.
+    bool stepUntilEndScreenAfter(int timesBefore, double maxSeconds);
 
     // --- touches in a side's own frame (y = 0 at that player's edge) -------------------------
     eng::Vec2 toWindow(bool isTop, eng::Vec2 sidePoint) const;
