@@ -23,11 +23,7 @@ class ButterflyMatch : public MatchTest {
 protected:
     // From the menu to the first round's release, both panels open.
     ButterflyGame* playing(int aiLevel = -1) {
-        startMatch(kMacro, aiLevel);
-        ButterflyGame* game = gameAs<ButterflyGame>();
-        if (!game || !stepUntilBothReady()) return nullptr;
-        step();
-        return game->roundState == ButterflyGame::kPlaying ? game : nullptr;
+        return startPlaying<ButterflyGame>(kMacro, aiLevel);
     }
     static ButterflyContainer* sideOf(ButterflyGame* game, bool isTop) {
         return isTop ? game->topSide : game->bottomSide;

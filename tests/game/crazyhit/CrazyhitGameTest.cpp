@@ -24,13 +24,7 @@ protected:
     explicit CrazyhitMatch(eng::Size screen) : MatchTest(screen) {}
 
     // From the menu to the go moment of the first round.
-    CrazyhitGame* playing() {
-        startMatch(CrazyhitGame::kMacro);
-        CrazyhitGame* crazyhit = gameAs<CrazyhitGame>();
-        if (!crazyhit || !stepUntilBothReady()) return nullptr;
-        step();
-        return crazyhit->roundState == CrazyhitGame::kPlaying ? crazyhit : nullptr;
-    }
+    CrazyhitGame* playing() { return startPlaying<CrazyhitGame>(CrazyhitGame::kMacro); }
     static Side* sideOf(CrazyhitGame* crazyhit, bool isTop) {
         return isTop ? crazyhit->topSide : crazyhit->bottomSide;
     }

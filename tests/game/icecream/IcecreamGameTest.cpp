@@ -18,13 +18,7 @@ constexpr int kMacro = IcecreamGame::kMacro;
 class IcecreamMatch : public MatchTest {
 protected:
     // From the menu to the first customers' orders on both sides.
-    IcecreamGame* playing(int aiLevel = -1) {
-        startMatch(kMacro, aiLevel);
-        IcecreamGame* game = gameAs<IcecreamGame>();
-        if (!game || !stepUntilBothReady()) return nullptr;
-        step();
-        return game->roundState == IcecreamGame::kPlaying ? game : nullptr;
-    }
+    IcecreamGame* playing(int aiLevel = -1) { return startPlaying<IcecreamGame>(kMacro, aiLevel); }
     static IcecreamContainer* sideOf(IcecreamGame* game, bool isTop) {
         return isTop ? game->topSide : game->bottomSide;
     }

@@ -17,13 +17,7 @@ constexpr int kLast = PlatformGame::kPlatformCount;
 
 class PlatformMatch : public MatchTest {
 protected:
-    PlatformGame* playing(int aiLevel = -1) {
-        startMatch(kMacro, aiLevel);
-        PlatformGame* game = gameAs<PlatformGame>();
-        if (!game || !stepUntilBothReady()) return nullptr;
-        step();
-        return game->roundState == PlatformGame::kPlaying ? game : nullptr;
-    }
+    PlatformGame* playing(int aiLevel = -1) { return startPlaying<PlatformGame>(kMacro, aiLevel); }
     static PlatformContainer* sideOf(PlatformGame* game, bool isTop) {
         return isTop ? game->topSide : game->bottomSide;
     }
