@@ -64,7 +64,7 @@ void BaseballBot::planSwing(const BaseballContainer& side) {
     const float ideal = kZoneMiddleShare * game_->ballTime;
     waitLeft_ = ideal + randomSeconds(-kTimingSpread, kTimingSpread);
     lane_ = side.ball->getTag();
-    if (Utility::randomInt(0, 99) < kMisreadPercent) lane_ = lane_ == 0 ? 1 : 0;
+    if (bots::chance(kMisreadPercent)) lane_ = lane_ == 0 ? 1 : 0;
 }
 
 void BaseballBot::tap(int lane) {

@@ -40,9 +40,7 @@ void MoleBot::noticeCat(Watch& watch, int hole) const {
     const bool isOwnCat = (side->getFigure(hole)->roleSide == 1) == isTop_;
     watch.sawCat = true;
     watch.willTap = isOwnCat ? bots::chance(kMistakePercent) : bots::chance(kGoForOpponentPercent);
-    const int low = static_cast<int>(kMinReactSeconds * 100);
-    const int high = static_cast<int>(kMaxReactSeconds * 100);
-    watch.waitLeft = static_cast<float>(Utility::randomInt(low, high)) / 100;
+    watch.waitLeft = bots::randomSeconds(kMinReactSeconds, kMaxReactSeconds, 100);
 }
 
 void MoleBot::tap(int hole) {

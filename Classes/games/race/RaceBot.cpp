@@ -43,7 +43,7 @@ void RaceBot::update(float) {
     }
     if (next != watched_) {
         watched_ = next;
-        const bool misjudged = Utility::randomInt(0, 99) < kMisjudgePercent;
+        const bool misjudged = bots::chance(kMisjudgePercent);
         reach_ = static_cast<float>(misjudged ? kTooLateReach
                                               : Utility::randomInt(kLatestReach, kEarliestReach));
     }
