@@ -7,12 +7,6 @@
 
 namespace computer {
 
-int drawForLevel(const LevelTable& table, int aiLevel, int otherwise) {
-    if (aiLevel < 0 || aiLevel >= static_cast<int>(table.size())) return otherwise;
-    const LevelRange& range = table[static_cast<size_t>(aiLevel)];
-    return Utility::randomInt(range.low, range.high);
-}
-
 std::vector<bool> shuffledPlan(int aimed, int wasted) {
     std::vector<bool> plan(static_cast<size_t>(std::max(aimed, 0)), true);
     plan.insert(plan.end(), static_cast<size_t>(std::max(wasted, 0)), false);

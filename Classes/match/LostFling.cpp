@@ -1,6 +1,7 @@
 #include "match/LostFling.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Controls/CSNode.h"
 #include "core/Global.h"
@@ -37,13 +38,13 @@ void moveKeepingPlace(eng::Node* node, eng::Node* newParent, int zOrder, int tag
 
 void flingAway(eng::Node* node, const Fling& fling) {
     if (!node) return;
-    std::function<void()> landed = fling.onLanded;
-    node->runAction(
-        eng::Sequence::create({eng::JumpBy::create(fling.seconds, fling.by, fling.height, 1),
-                               eng::CallFunc::create([landed] {
-                                   if (landed) landed();
-                               }),
-                               eng::RemoveSelf::create()}));
+    std::vector<eng::FiniteTimeAction*> steps{
+        eng::JumpBy::create(fling.seconds, fling.by, fling.height, 1),
+        eng::CallFunc::create([onLanded = fling.onLanded] {
+            if (onLanded) onLanded();
+        })};
+    if (fling.removeAtEnd) steps.push_back(eng::RemoveSelf::create());
+    node->runAction(eng::Sequence::create(steps));
 }
 
 CSNode* knockOffLost(CSNode* figure, eng::Node* flyLayer, const Fling& fling) {
@@ -52,4 +53,10 @@ CSNode* knockOffLost(CSNode* figure, eng::Node* flyLayer, const Fling& fling) {
     if (flyLayer) moveKeepingPlace(lost, flyLayer, lost->getLocalZOrder());
     flingAway(lost, fling);
     return lost;
+}
+
+CSNode* crashOff(eng::Node* vehicle, CSNode* role, const Fling& fling) {
+    if (!vehicle) return nullptr;
+    flingAway(vehicle, fling);
+    return role ? Global::GetInstance()->changePlayer_lost(role) : nullptr;
 }

@@ -15,18 +15,20 @@ class Node;
 // tag is kept when `tag` is -1. Does nothing for a null node or parent.
 void moveKeepingPlace(eng::Node* node, eng::Node* newParent, int zOrder = 0, int tag = -1);
 
-// A cat knocked off whatever it stood on: it flies off in one arc and is gone. Used for the
-// lives that games take off a train, a ship or a board.
+// A cat knocked off whatever it stood on, or what a cat rides thrown off the screen: it flies
+// off in one arc. Used for the lives that games take off a train, a ship or a board, and for
+// the crash that ends a rider's run.
 struct Fling {
     eng::Vec2 by{-360, -800};  // where it lands, from where it starts (points of its parent)
     float seconds = 1.2f;
     float height = 400;  // of the arc
-    // Called when it lands, just before it removes itself.
+    // Called when it lands, before any removal.
     std::function<void()> onLanded{};
+    bool removeAtEnd = true;  // the node removes itself once it has landed
 };
 
-// Runs the fling on any node: one jump by `fling.by`, then onLanded, then the node removes
-// itself.
+// Runs the fling on any node: one jump by `fling.by`, then onLanded, then (removeAtEnd) the
+// node removes itself. Nothing happens for a null node.
 void flingAway(eng::Node* node, const Fling& fling);
 
 // The lost-pose fling: the figure is replaced by its "lost" pose in its place
@@ -37,3 +39,11 @@ void flingAway(eng::Node* node, const Fling& fling);
 //
 //     knockOffLost(lives.back(), fxLayer, {.by = {360, -800}, .onLanded = [this] { ... }});
 CSNode* knockOffLost(CSNode* figure, eng::Node* flyLayer, const Fling& fling = {});
+
+// The crash that ends a rider's run: what the cat rides (a board, a segway) is flung with the
+// cat still on it, and `role` (a cat figure somewhere on it; may be null) turns into its lost
+// form on the spot (Global::changePlayer_lost, which also plays the fall sound), which is
+// returned. Nothing happens for a null vehicle.
+//
+//     role = crashOff(board, role, {.by = {-600, -800}, .onLanded = [this] { onBoardOver(); }});
+CSNode* crashOff(eng::Node* vehicle, CSNode* role, const Fling& fling);

@@ -5,23 +5,20 @@
 #include "engine/render/Sprite.h"
 #include "games/baseball/BaseballContainer.h"
 #include "games/baseball/BaseballGame.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
 namespace {
 
+// In thousandths of a second.
 float randomSeconds(float low, float high) {
-    return static_cast<float>(
-               Utility::randomInt(static_cast<int>(low * 1000), static_cast<int>(high * 1000))) /
-           1000;
+    return bots::randomSeconds(low, high, 1000);
 }
 
 }  // namespace
 
 BaseballBot* BaseballBot::attach(BaseballGame* game, bool isTop) {
-    if (!game) return nullptr;
-    BaseballBot* bot = eng::createInited(new BaseballBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new BaseballBot(game, isTop)) : nullptr;
 }
 
 BaseballBot::BaseballBot(BaseballGame* game, bool isTop) : game_(game), isTop_(isTop) {
@@ -67,7 +64,7 @@ void BaseballBot::planSwing(const BaseballContainer& side) {
     const float ideal = kZoneMiddleShare * game_->ballTime;
     waitLeft_ = ideal + randomSeconds(-kTimingSpread, kTimingSpread);
     lane_ = side.ball->getTag();
-    if (Utility::randomInt(0, 99) < kMisreadPercent) lane_ = lane_ == 0 ? 1 : 0;
+    if (bots::chance(kMisreadPercent)) lane_ = lane_ == 0 ? 1 : 0;
 }
 
 void BaseballBot::tap(int lane) {

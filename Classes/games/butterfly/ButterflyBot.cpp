@@ -5,27 +5,20 @@
 #include "Controls/MenuItemSpritePro.h"
 #include "games/butterfly/ButterflyContainer.h"
 #include "games/butterfly/ButterflyGame.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
 namespace {
 
-bool chance(int percent) {
-    return Utility::randomInt(0, 99) < percent;
-}
-
+// In thousandths of a second.
 float between(float low, float high) {
-    return static_cast<float>(
-               Utility::randomInt(static_cast<int>(low * 1000), static_cast<int>(high * 1000))) /
-           1000;
+    return bots::randomSeconds(low, high, 1000);
 }
 
 }  // namespace
 
 ButterflyBot* ButterflyBot::attach(ButterflyGame* game, bool isTop) {
-    if (!game) return nullptr;
-    ButterflyBot* bot = eng::createInited(new ButterflyBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new ButterflyBot(game, isTop)) : nullptr;
 }
 
 ButterflyBot::ButterflyBot(ButterflyGame* game, bool isTop)
@@ -62,7 +55,7 @@ void ButterflyBot::update(float dt) {
 void ButterflyBot::count(int missPercent) {
     const int total = game_->butterflyTotal;
     counted_ = total;
-    if (chance(missPercent)) counted_ += chance(50) ? 1 : -1;
+    if (bots::chance(missPercent)) counted_ += bots::chance(50) ? 1 : -1;
     counted_ = std::clamp(counted_, 0, ButterflyGame::kMostButterflies);
     waitLeft_ = between(kMinLookSeconds, kMaxLookSeconds) +
                 static_cast<float>(total) * between(kMinCountSecondsEach, kMaxCountSecondsEach);

@@ -3,27 +3,20 @@
 #include "core/Autoplay.h"
 #include "engine/director/Director.h"
 #include "games/crazyhit/CrazyhitGame.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
 namespace {
 
-bool chance(int percent) {
-    return Utility::randomInt(0, 99) < percent;
-}
-
+// In hundredths of a second.
 float randomSeconds(float low, float high) {
-    return static_cast<float>(
-               Utility::randomInt(static_cast<int>(low * 100), static_cast<int>(high * 100))) /
-           100;
+    return bots::randomSeconds(low, high, 100);
 }
 
 }  // namespace
 
 CrazyhitBot* CrazyhitBot::attach(CrazyhitGame* game, bool isTop) {
-    if (!game) return nullptr;
-    CrazyhitBot* bot = eng::createInited(new CrazyhitBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new CrazyhitBot(game, isTop)) : nullptr;
 }
 
 CrazyhitBot::CrazyhitBot(CrazyhitGame* game, bool isTop) : game_(game), isTop_(isTop) {
@@ -52,7 +45,8 @@ float CrazyhitBot::nextGap() {
     const float even = 1 / pace_;
     const float off = static_cast<float>(Utility::randomInt(-kUnevenPercent, kUnevenPercent));
     float gap = even * (1 + off / 100);
-    if (chance(kBreatherPercent)) gap += randomSeconds(kMinBreatherSeconds, kMaxBreatherSeconds);
+    if (bots::chance(kBreatherPercent))
+        gap += randomSeconds(kMinBreatherSeconds, kMaxBreatherSeconds);
     return gap;
 }
 

@@ -8,18 +8,14 @@
 #include "engine/physics/NodePlacement.h"
 #include "games/curling/CurlingContainer.h"
 #include "games/curling/CurlingGame.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
 namespace {
 
-bool chance(int percent) {
-    return Utility::randomInt(0, 99) < percent;
-}
-
+// In hundredths of a second.
 float randomSeconds(float low, float high) {
-    return static_cast<float>(
-               Utility::randomInt(static_cast<int>(low * 100), static_cast<int>(high * 100))) /
-           100;
+    return bots::randomSeconds(low, high, 100);
 }
 
 eng::EventDispatcher& events() {
@@ -36,10 +32,7 @@ constexpr float kSlowest = 200;
 }  // namespace
 
 CurlingBot* CurlingBot::attach(CurlingGame* game, bool isTop) {
-    if (!game) return nullptr;
-    CurlingBot* bot = eng::createInited(new CurlingBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new CurlingBot(game, isTop)) : nullptr;
 }
 
 CurlingBot::CurlingBot(CurlingGame* game, bool isTop)
@@ -104,7 +97,7 @@ void CurlingBot::planThrow() {
             rival = stone;
         }
     }
-    if (rival && chance(kTakeoutPercent)) {
+    if (rival && bots::chance(kTakeoutPercent)) {
         target = eng::getScenePosition(*rival);
         power = kTakeoutPower;
     } else {
@@ -113,7 +106,8 @@ void CurlingBot::planThrow() {
     }
     power *=
         1 + static_cast<float>(Utility::randomInt(-kPowerErrorPercent, kPowerErrorPercent)) / 100;
-    if (chance(kMisjudgePercent)) power *= static_cast<float>(Utility::randomInt(55, 150)) / 100;
+    if (bots::chance(kMisjudgePercent))
+        power *= static_cast<float>(Utility::randomInt(55, 150)) / 100;
     aim_ = target;
 
     const eng::Vec2 from = eng::getScenePosition(*game_->currentStone);

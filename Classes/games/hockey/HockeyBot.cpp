@@ -8,20 +8,16 @@
 #include "engine/render/Sprite.h"
 #include "games/hockey/HockeyContainer.h"
 #include "games/hockey/HockeyGame.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
 namespace {
 
 constexpr float kEdgeMargin = 24;
 
-bool chance(int percent) {
-    return Utility::randomInt(0, 99) < percent;
-}
-
+// In hundredths of a second.
 float randomSeconds(float low, float high) {
-    return static_cast<float>(
-               Utility::randomInt(static_cast<int>(low * 100), static_cast<int>(high * 100))) /
-           100;
+    return bots::randomSeconds(low, high, 100);
 }
 
 // Folds a straight-line x back between two walls, as the ball bounces between them.
@@ -36,10 +32,7 @@ float foldBetween(float x, float low, float high) {
 }  // namespace
 
 HockeyBot* HockeyBot::attach(HockeyGame* game, bool isTop) {
-    if (!game) return nullptr;
-    HockeyBot* bot = eng::createInited(new HockeyBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new HockeyBot(game, isTop)) : nullptr;
 }
 
 HockeyBot::HockeyBot(HockeyGame* game, bool isTop)
@@ -89,7 +82,7 @@ void HockeyBot::look() {
     lookLeft_ = randomSeconds(kMinReactSeconds, kMaxReactSeconds);
     const float speed = game_->ballVelocity.length();
     const int error = kAimErrorAtRest + static_cast<int>(speed / 30);
-    const int spread = chance(kMisjudgePercent) ? 3 * error : error;
+    const int spread = bots::chance(kMisjudgePercent) ? 3 * error : error;
     aimX_ = predictCrossingX() + static_cast<float>(Utility::randomInt(-spread, spread));
 }
 

@@ -2,27 +2,20 @@
 
 #include "games/icecream/IcecreamContainer.h"
 #include "games/icecream/IcecreamGame.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
 namespace {
 
-bool chance(int percent) {
-    return Utility::randomInt(0, 99) < percent;
-}
-
+// In thousandths of a second.
 float between(float low, float high) {
-    return static_cast<float>(
-               Utility::randomInt(static_cast<int>(low * 1000), static_cast<int>(high * 1000))) /
-           1000;
+    return bots::randomSeconds(low, high, 1000);
 }
 
 }  // namespace
 
 IcecreamBot* IcecreamBot::attach(IcecreamGame* game, bool isTop) {
-    if (!game) return nullptr;
-    IcecreamBot* bot = eng::createInited(new IcecreamBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new IcecreamBot(game, isTop)) : nullptr;
 }
 
 IcecreamBot::IcecreamBot(IcecreamGame* game, bool isTop)
@@ -45,7 +38,7 @@ void IcecreamBot::update(float dt) {
     waitLeft_ -= dt;
     if (waitLeft_ > 0) return;
     waitLeft_ = between(kMinTapSeconds, kMaxTapSeconds);
-    if (chance(kOverfillPercent)) {
+    if (bots::chance(kOverfillPercent)) {
         for (int i = 0; i < IcecreamGame::kDishCount; ++i)
             if (side->scoopsIn(i) >= side->order[static_cast<size_t>(i)]) {
                 ++overfills_;

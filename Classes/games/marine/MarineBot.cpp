@@ -7,13 +7,11 @@
 #include "engine/director/Director.h"
 #include "games/marine/MarineContainer.h"
 #include "games/marine/MarineGame.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
 MarineBot* MarineBot::attach(MarineGame* game, bool isTop) {
-    if (!game) return nullptr;
-    MarineBot* bot = eng::createInited(new MarineBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new MarineBot(game, isTop)) : nullptr;
 }
 
 MarineBot::MarineBot(MarineGame* game, bool isTop) : game_(game), isTop_(isTop) {

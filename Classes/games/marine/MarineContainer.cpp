@@ -13,6 +13,7 @@
 #include "engine/render/Sprite.h"
 #include "games/marine/MarineGame.h"
 #include "match/ComputerPlan.h"
+#include "match/ComputerThreshold.h"
 #include "match/Explosion.h"
 #include "match/LostFling.h"
 #include "persistence/Utility.h"
@@ -37,7 +38,7 @@ constexpr float kShipSway = 22, kShipSwaySeconds = 1.6f;
 // The computer's plan: seven aimed shots and this many random moves per level (ten otherwise),
 // shuffled, then one more aimed shot.
 constexpr int kAimedShots = 7;
-constexpr computer::LevelTable kRandomMoves{{{18, 20}, {5, 8}, {2, 2}}};
+constexpr ComputerThreshold::Table kRandomMoves{{{18, 20}, {5, 8}, {2, 2}}};
 constexpr int kOtherLevelRandomMoves = 10;
 constexpr int kRestAbove = 299;  // of 1001: a random move rests instead of shooting
 
@@ -60,8 +61,8 @@ MarineContainer::MarineContainer(bool top, MarineGame* owner)
     : SideContainer(top), game(owner), fxLayer(top ? owner->topFg : owner->bottomFg) {
     if (top) {
         Utility::playSFX(kSeaSound);
-        const int random = computer::drawForLevel(kRandomMoves, Global::GetInstance()->aiLevel,
-                                                  kOtherLevelRandomMoves);
+        const int random = ComputerThreshold::draw(kRandomMoves, Global::GetInstance()->aiLevel,
+                                                   kOtherLevelRandomMoves);
         aiPlan = computer::shuffledPlan(kAimedShots, random);
     }
     addParallelBg({.picture = "marine_bg_sea2", .speed = 120, .spacing = 1536, .count = 3});

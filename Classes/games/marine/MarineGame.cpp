@@ -5,6 +5,7 @@
 #include "engine/input/Touch.h"
 #include "games/marine/MarineBot.h"
 #include "games/marine/MarineContainer.h"
+#include "match/HalfTouches.h"
 #include "persistence/Utility.h"
 
 namespace {
@@ -122,20 +123,13 @@ void MarineGame::endIfWon() {
 
 void MarineGame::touchesBegan(const std::vector<eng::Touch*>& touches) {
     if (!bottomSide->isReady) return;
-    for (const eng::Touch* touch : touches) {
-        const bool top = isTopHalf(touch->getLocation());
-        std::optional<int>& held = top ? topTouch : bottomTouch;
-        if (held) continue;
-        held = touch->getId();
+    halfTouches::hold(touches, topTouch, bottomTouch, [this](bool top) {
         MarineContainer* side = top ? topSide : bottomSide;
         if (!gameOver && !side->isAI) side->tryLaunch();
-    }
+    });
 }
 
 void MarineGame::touchesEnded(const std::vector<eng::Touch*>& touches) {
     if (!bottomSide->isReady) return;
-    for (const eng::Touch* touch : touches) {
-        if (bottomTouch == touch->getId()) bottomTouch.reset();
-        if (topTouch == touch->getId()) topTouch.reset();
-    }
+    halfTouches::release(touches, topTouch, bottomTouch);
 }

@@ -4,21 +4,11 @@
 #include "core/Autoplay.h"
 #include "engine/director/Director.h"
 #include "games/mole/MoleContainer.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
-namespace {
-
-bool chance(int percent) {
-    return Utility::randomInt(0, 99) < percent;
-}
-
-}  // namespace
-
 MoleBot* MoleBot::attach(MoleGame* game, bool isTop) {
-    if (!game) return nullptr;
-    MoleBot* bot = eng::createInited(new MoleBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new MoleBot(game, isTop)) : nullptr;
 }
 
 MoleBot::MoleBot(MoleGame* game, bool isTop) : game_(game), isTop_(isTop) {
@@ -49,16 +39,14 @@ void MoleBot::noticeCat(Watch& watch, int hole) const {
     const MoleContainer* side = isTop_ ? game_->topSide : game_->bottomSide;
     const bool isOwnCat = (side->getFigure(hole)->roleSide == 1) == isTop_;
     watch.sawCat = true;
-    watch.willTap = isOwnCat ? chance(kMistakePercent) : chance(kGoForOpponentPercent);
-    const int low = static_cast<int>(kMinReactSeconds * 100);
-    const int high = static_cast<int>(kMaxReactSeconds * 100);
-    watch.waitLeft = static_cast<float>(Utility::randomInt(low, high)) / 100;
+    watch.willTap = isOwnCat ? bots::chance(kMistakePercent) : bots::chance(kGoForOpponentPercent);
+    watch.waitLeft = bots::randomSeconds(kMinReactSeconds, kMaxReactSeconds, 100);
 }
 
 void MoleBot::tap(int hole) {
     const MoleContainer* side = isTop_ ? game_->topSide : game_->bottomSide;
     eng::Vec2 at = side->getFigureCentreInWindow(hole);
-    const int spread = chance(kWideMissPercent) ? 260 : 50;
+    const int spread = bots::chance(kWideMissPercent) ? 260 : 50;
     at.x += static_cast<float>(Utility::randomInt(-spread, spread));
     at.y += static_cast<float>(Utility::randomInt(-spread, spread));
     if (autoplay::isOnPauseButton(game_, at)) return;

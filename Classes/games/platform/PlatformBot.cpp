@@ -3,27 +3,20 @@
 #include "Controls/CSNode.h"
 #include "games/platform/PlatformContainer.h"
 #include "games/platform/PlatformGame.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
 namespace {
 
-bool chance(int percent) {
-    return Utility::randomInt(0, 99) < percent;
-}
-
+// In thousandths of a second.
 float between(float low, float high) {
-    return static_cast<float>(
-               Utility::randomInt(static_cast<int>(low * 1000), static_cast<int>(high * 1000))) /
-           1000;
+    return bots::randomSeconds(low, high, 1000);
 }
 
 }  // namespace
 
 PlatformBot* PlatformBot::attach(PlatformGame* game, bool isTop) {
-    if (!game) return nullptr;
-    PlatformBot* bot = eng::createInited(new PlatformBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new PlatformBot(game, isTop)) : nullptr;
 }
 
 PlatformBot::PlatformBot(PlatformGame* game, bool isTop)
@@ -45,7 +38,7 @@ void PlatformBot::update(float dt) {
     if (next >= PlatformGame::kPlatformCount || next - side->runner->getTag() >= kReadAhead) return;
     waitLeft_ = between(kMinTapSeconds, kMaxTapSeconds);
     int colour = side->platforms[static_cast<size_t>(next)]->getTag();
-    if (chance(kWrongColourPercent)) {
+    if (bots::chance(kWrongColourPercent)) {
         colour = colour % PlatformGame::kColourCount + 1;
         ++wrongTaps_;
     }

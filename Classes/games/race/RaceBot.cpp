@@ -5,13 +5,11 @@
 #include "engine/director/Director.h"
 #include "games/race/RaceContainer.h"
 #include "games/race/RaceGame.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
 RaceBot* RaceBot::attach(RaceGame* game, bool isTop) {
-    if (!game) return nullptr;
-    RaceBot* bot = eng::createInited(new RaceBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new RaceBot(game, isTop)) : nullptr;
 }
 
 RaceBot::RaceBot(RaceGame* game, bool isTop) : game_(game), isTop_(isTop) {
@@ -45,7 +43,7 @@ void RaceBot::update(float) {
     }
     if (next != watched_) {
         watched_ = next;
-        const bool misjudged = Utility::randomInt(0, 99) < kMisjudgePercent;
+        const bool misjudged = bots::chance(kMisjudgePercent);
         reach_ = static_cast<float>(misjudged ? kTooLateReach
                                               : Utility::randomInt(kLatestReach, kEarliestReach));
     }

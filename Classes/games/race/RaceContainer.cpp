@@ -12,7 +12,7 @@
 #include "engine/scene/Layer.h"
 #include "games/race/RaceGame.h"
 #include "match/ComputerThreshold.h"
-#include "match/CrashFling.h"
+#include "match/LostFling.h"
 #include "persistence/Utility.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "engine/input/Touch.h"
 #include "games/race/RaceBot.h"
 #include "games/race/RaceContainer.h"
+#include "match/HalfTouches.h"
 #include "persistence/Utility.h"
 
 namespace {
@@ -117,20 +118,13 @@ void RaceGame::endIfBothCrashed() {
 
 void RaceGame::touchesBegan(const std::vector<eng::Touch*>& touches) {
     if (!bottomSide->isReady) return;
-    for (const eng::Touch* touch : touches) {
-        const bool top = isTopHalf(touch->getLocation());
-        std::optional<int>& held = top ? topTouch : bottomTouch;
-        if (held) continue;
-        held = touch->getId();
+    halfTouches::hold(touches, topTouch, bottomTouch, [this](bool top) {
         RaceContainer* side = top ? topSide : bottomSide;
         if (!side->isAI) side->changeLane();
-    }
+    });
 }
 
 void RaceGame::touchesEnded(const std::vector<eng::Touch*>& touches) {
     if (!bottomSide->isReady) return;
-    for (const eng::Touch* touch : touches) {
-        if (topTouch == touch->getId()) topTouch.reset();
-        if (bottomTouch == touch->getId()) bottomTouch.reset();
-    }
+    halfTouches::release(touches, topTouch, bottomTouch);
 }

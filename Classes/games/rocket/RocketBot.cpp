@@ -4,21 +4,11 @@
 #include "engine/director/Director.h"
 #include "games/rocket/RocketContainer.h"
 #include "games/rocket/RocketGame.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
-namespace {
-
-bool chance(int percent) {
-    return Utility::randomInt(0, 99) < percent;
-}
-
-}  // namespace
-
 RocketBot* RocketBot::attach(RocketGame* game, bool isTop) {
-    if (!game) return nullptr;
-    RocketBot* bot = eng::createInited(new RocketBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new RocketBot(game, isTop)) : nullptr;
 }
 
 RocketBot::RocketBot(RocketGame* game, bool isTop) : game_(game), isTop_(isTop) {
@@ -46,7 +36,8 @@ void RocketBot::update(float dt) {
     if (lookLeft_ > 0) return;
     lookLeft_ = -1;
     const bool matches = side->shownPara == side->targetPara;
-    const bool launchIt = matches ? !chance(kChangePastPercent) : chance(kWrongLaunchPercent);
+    const bool launchIt =
+        matches ? !bots::chance(kChangePastPercent) : bots::chance(kWrongLaunchPercent);
     press(launchIt ? side->launchButtonInWindow() : side->changeButtonInWindow());
 }
 

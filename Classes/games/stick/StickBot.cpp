@@ -6,6 +6,7 @@
 #include "engine/director/Director.h"
 #include "games/stick/StickContainer.h"
 #include "games/stick/StickGame.h"
+#include "match/BotSupport.h"
 #include "persistence/Utility.h"
 
 namespace {
@@ -15,10 +16,7 @@ constexpr float kSimStep = 1.0f / 240;
 }  // namespace
 
 StickBot* StickBot::attach(StickGame* game, bool isTop) {
-    if (!game) return nullptr;
-    StickBot* bot = eng::createInited(new StickBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new StickBot(game, isTop)) : nullptr;
 }
 
 StickBot::StickBot(StickGame* game, bool isTop) : game_(game), isTop_(isTop) {

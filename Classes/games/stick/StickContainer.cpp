@@ -12,6 +12,7 @@
 #include "engine/render/Sprite.h"
 #include "games/stick/StickGame.h"
 #include "match/ComputerPlan.h"
+#include "match/ComputerThreshold.h"
 #include "match/Explosion.h"
 #include "match/LostFling.h"
 #include "persistence/Utility.h"
@@ -37,7 +38,7 @@ constexpr float kFireY = 4;
 // The computer's plan: four aimed shots and this many wasted ones per level (ten otherwise),
 // shuffled, then one more aimed shot.
 constexpr int kAimedShots = 4;
-constexpr computer::LevelTable kWastedShots{{{30, 35}, {7, 10}, {2, 2}}};
+constexpr ComputerThreshold::Table kWastedShots{{{30, 35}, {7, 10}, {2, 2}}};
 constexpr int kOtherLevelWastedShots = 10;
 // A wasted shot waits a frame with 30 chances in 101, so it does not always go at once.
 constexpr int kWastedShotWaitAbove = 69;
@@ -64,8 +65,8 @@ StickContainer::StickContainer(bool top, StickGame* owner)
     addChild(landscape);
     if (top) {
         Utility::playSFX(kTrainSound);
-        const int wasted = computer::drawForLevel(kWastedShots, Global::GetInstance()->aiLevel,
-                                                  kOtherLevelWastedShots);
+        const int wasted = ComputerThreshold::draw(kWastedShots, Global::GetInstance()->aiLevel,
+                                                   kOtherLevelWastedShots);
         aiPlan = computer::shuffledPlan(kAimedShots, wasted);
     }
     buildTrain();

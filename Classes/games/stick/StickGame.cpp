@@ -7,6 +7,7 @@
 #include "engine/input/Touch.h"
 #include "games/stick/StickBot.h"
 #include "games/stick/StickContainer.h"
+#include "match/HalfTouches.h"
 #include "persistence/Utility.h"
 
 namespace {
@@ -107,21 +108,14 @@ void StickGame::endIfWon() {
 
 void StickGame::touchesBegan(const std::vector<eng::Touch*>& touches) {
     if (!bottomSide->isReady) return;
-    for (const eng::Touch* touch : touches) {
-        const bool top = isTopHalf(touch->getLocation());
-        std::optional<int>& held = top ? topTouch : bottomTouch;
-        if (held) continue;
-        held = touch->getId();
+    halfTouches::hold(touches, topTouch, bottomTouch, [this](bool top) {
         StickContainer* side = top ? topSide : bottomSide;
         // After the match is decided a shot would hang in the air: the sides have stopped.
         if (!side->isAI && roundState != kOver) side->tryLaunch();
-    }
+    });
 }
 
 void StickGame::touchesEnded(const std::vector<eng::Touch*>& touches) {
     if (!bottomSide->isReady) return;
-    for (const eng::Touch* touch : touches) {
-        if (bottomTouch == touch->getId()) bottomTouch.reset();
-        if (topTouch == touch->getId()) topTouch.reset();
-    }
+    halfTouches::release(touches, topTouch, bottomTouch);
 }

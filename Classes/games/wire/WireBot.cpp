@@ -9,13 +9,10 @@
 #include "engine/director/Director.h"
 #include "games/wire/WireContainer.h"
 #include "games/wire/WireGame.h"
-#include "persistence/Utility.h"
+#include "match/BotSupport.h"
 
 WireBot* WireBot::attach(WireGame* game, bool isTop) {
-    if (!game) return nullptr;
-    WireBot* bot = eng::createInited(new WireBot(game, isTop));
-    game->addChild(bot);
-    return bot;
+    return game ? bots::addTo(game, new WireBot(game, isTop)) : nullptr;
 }
 
 WireBot::WireBot(WireGame* game, bool isTop) : game_(game), isTop_(isTop) {
@@ -38,14 +35,11 @@ void WireBot::update(float dt) {
             ++it;
         }
     for (const eng::Node* bomb : side->bombHolder->getChildren())
-        if (bomb->isVisible() && seen_.insert(bomb).second &&
-            Utility::randomInt(0, 99) < kMisreadPercent)
+        if (bomb->isVisible() && seen_.insert(bomb).second && bots::chance(kMisreadPercent))
             misread_.insert(bomb);
     lookLeft_ -= dt;
     if (lookLeft_ > 0) return;
-    const int low = static_cast<int>(kMinLookSeconds * 100);
-    const int high = static_cast<int>(kMaxLookSeconds * 100);
-    lookLeft_ = static_cast<float>(Utility::randomInt(low, high)) / 100;
+    lookLeft_ = bots::randomSeconds(kMinLookSeconds, kMaxLookSeconds, 100);
     // Riding on, turning now, turning now and back again, or turning a little later: the
     // plan that stays clear longest wins, and only a plan that turns now taps now.
     int bestFrames = framesClear({});

@@ -11,8 +11,8 @@
 #include "engine/render/LabelAtlas.h"
 #include "games/wire/WireGame.h"
 #include "match/ComputerThreshold.h"
-#include "match/CrashFling.h"
 #include "match/Explosion.h"
+#include "match/LostFling.h"
 #include "persistence/Utility.h"
 
 namespace {

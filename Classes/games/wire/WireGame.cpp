@@ -9,6 +9,7 @@
 #include "engine/render/Sprite.h"
 #include "games/wire/WireBot.h"
 #include "games/wire/WireContainer.h"
+#include "match/HalfTouches.h"
 #include "persistence/Utility.h"
 
 namespace {
@@ -120,10 +121,7 @@ void WireGame::endIfRidersDown() {
 
 void WireGame::touchesBegan(const std::vector<eng::Touch*>& touches) {
     if (!bottomSide->isReady) return;
-    for (const eng::Touch* touch : touches) {
-        std::optional<int>& held = isTopHalf(touch->getLocation()) ? topTouch : bottomTouch;
-        if (!held) held = touch->getId();
-    }
+    halfTouches::hold(touches, topTouch, bottomTouch, [](bool) {});
 }
 
 // A tap turns the segway round as the finger lifts.

@@ -4,34 +4,14 @@
 
 #include <cstdlib>
 
-#include "core/Autoplay.h"
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/RealScreensMatch.h"
 #include "games/baseball/BaseballGame.h"
-#include "match/EndLayer.h"
 #include "persistence/ValueSystem.h"
 
 namespace {
 
-class BaseballAutoplay : public MatchTest, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        screens::resetBuilders();
-        autoplay::enable();
-    }
-    void TearDown() override {
-        autoplay::disable();
-        MatchTest::TearDown();
-    }
-    bool onEndScreen() const {
-        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-        if (!scene) return false;
-        for (eng::Node* child : scene->getChildren())
-            if (dynamic_cast<EndLayer*>(child)) return true;
-        return false;
-    }
-};
+class BaseballAutoplay : public RealScreensMatch<>, public ::testing::WithParamInterface<int> {};
 
 TEST_P(BaseballAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
     const int aiLevel = GetParam();
@@ -51,16 +31,9 @@ TEST_P(BaseballAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
         EXPECT_EQ(ValueSystem::GetInstance()->progressData[cup] != 0, bottom > top);
     }
     stepSeconds(4);
-    std::string missing;
-    for (const std::string& entry : eng::MissingAssets::entries())
-        missing += entry + "; ";
-    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missingAssets();
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, BaseballAutoplay, ::testing::Values(-1, 0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& level) {
-                             return level.param < 0 ? std::string("two_players")
-                                                    : "ai_" + std::to_string(level.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, BaseballAutoplay, ::testing::Values(-1, 0, 1, 2), levelCaseName);
 
 }  // namespace

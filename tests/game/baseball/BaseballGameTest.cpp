@@ -22,11 +22,7 @@ class BaseballMatch : public MatchTest {
 protected:
     // From the menu to the first round, both sides ready.
     BaseballGame* playing(int aiLevel = -1) {
-        startMatch(BaseballGame::kMacro, aiLevel);
-        BaseballGame* game = gameAs<BaseballGame>();
-        if (!game || !stepUntilBothReady()) return nullptr;
-        step();
-        return game->roundState == BaseballGame::kPlaying ? game : nullptr;
+        return startPlaying<BaseballGame>(BaseballGame::kMacro, aiLevel);
     }
     static Side* server(BaseballGame* game) { return game->sideOf(game->serveToggle); }
     static Side* receiver(BaseballGame* game) { return game->sideOf(!game->serveToggle); }

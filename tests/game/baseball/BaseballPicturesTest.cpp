@@ -4,9 +4,9 @@
 
 #include "Controls/CSNode.h"
 #include "Controls/MenuAdvance.h"
-#include "core/ScreenFactory.h"
 #include "engine/render/Sprite.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
 #include "games/baseball/BaseballBot.h"
 #include "games/baseball/BaseballContainer.h"
 #include "games/baseball/BaseballGame.h"
@@ -16,13 +16,9 @@ namespace {
 // Baseball matches drawn headless, kept in screenshots/ for a person to look at: each player's
 // end of the park the right way up from their end, the buttons and the scoreboard whole, the
 // cats in the players' chosen skins.
-class BaseballPictures : public MatchTest {
+class BaseballPictures : public PictureTest<> {
 protected:
-    explicit BaseballPictures(eng::Size screen = {1536, 2048}) : MatchTest(screen) {}
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
+    explicit BaseballPictures(eng::Size screen = {1536, 2048}) : PictureTest(screen) {}
     // Both halves' buttons and the cats' boxes lie inside the window.
     void expectOnScreen(BaseballGame* game) {
         const eng::Rect window{0, 0, winSize().width, winSize().height};
@@ -100,10 +96,8 @@ class BaseballStartPictures : public BaseballPictures {};
 
 // The real start screen before a match: its tutorial shows a ball batted back.
 TEST_F(BaseballStartPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(BaseballGame::kMacro, -1, false);
-    step();
+    openStartScreen(BaseballGame::kMacro);
     stepSeconds(4.5);
     screenshot("baseball_start_tutorial");
     stepSeconds(0.7);

@@ -6,15 +6,13 @@
 #include "Controls/CSNode.h"
 #include "Controls/MenuAdvance.h"
 #include "Controls/MenuItemSpritePro.h"
-#include "core/Autoplay.h"
-#include "core/ScreenFactory.h"
 #include "engine/render/LabelAtlas.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/RealScreensMatch.h"
 #include "games/butterfly/ButterflyBot.h"
 #include "games/butterfly/ButterflyContainer.h"
 #include "games/butterfly/ButterflyGame.h"
 #include "match/ButtonPanel.h"
-#include "match/EndLayer.h"
 #include "persistence/ValueSystem.h"
 
 namespace {
@@ -25,11 +23,7 @@ class ButterflyMatch : public MatchTest {
 protected:
     // From the menu to the first round's release, both panels open.
     ButterflyGame* playing(int aiLevel = -1) {
-        startMatch(kMacro, aiLevel);
-        ButterflyGame* game = gameAs<ButterflyGame>();
-        if (!game || !stepUntilBothReady()) return nullptr;
-        step();
-        return game->roundState == ButterflyGame::kPlaying ? game : nullptr;
+        return startPlaying<ButterflyGame>(kMacro, aiLevel);
     }
     static ButterflyContainer* sideOf(ButterflyGame* game, bool isTop) {
         return isTop ? game->topSide : game->bottomSide;
@@ -268,8 +262,7 @@ TEST_F(ButterflyMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(game, nullptr);
         const eng::RefPtr<ButterflyBot> bottomBot = ButterflyBot::attach(game, false);
         const eng::RefPtr<ButterflyBot> topBot = ButterflyBot::attach(game, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 200));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 200));
         EXPECT_EQ(std::max(topScore(), bottomScore()), ButterflyGame::kLastScoreBeforeWin + 1);
         EXPECT_LE(std::min(topScore(), bottomScore()), ButterflyGame::kLastScoreBeforeWin);
         bottomWins += bottomScore() > topScore() ? 1 : 0;
@@ -297,8 +290,7 @@ TEST_F(ButterflyMatch, TheBotBeatsLevelZeroMostlyAndLevelTwoRarely) {
             ButterflyGame* game = gameAs<ButterflyGame>();
             ASSERT_NE(game, nullptr);
             const eng::RefPtr<ButterflyBot> bot = ButterflyBot::attach(game, false);
-            ASSERT_TRUE(stepSecondsUntil(
-                [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+            ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
             wins += bottomScore() > topScore() ? 1 : 0;
         }
         EXPECT_GE(wins, c.fewestWins);
@@ -307,25 +299,7 @@ TEST_F(ButterflyMatch, TheBotBeatsLevelZeroMostlyAndLevelTwoRarely) {
 }
 
 // From the real start screen to the real end screen, with the autoplay, as `--autoplay` runs.
-class ButterflyAutoplay : public MatchTest, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        screens::resetBuilders();
-        autoplay::enable();
-    }
-    void TearDown() override {
-        autoplay::disable();
-        MatchTest::TearDown();
-    }
-    bool onEndScreen() const {
-        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-        if (!scene) return false;
-        for (eng::Node* child : scene->getChildren())
-            if (dynamic_cast<EndLayer*>(child)) return true;
-        return false;
-    }
-};
+class ButterflyAutoplay : public RealScreensMatch<>, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ButterflyAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
     const int aiLevel = GetParam();
@@ -344,10 +318,7 @@ TEST_P(ButterflyAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
         EXPECT_EQ(ValueSystem::GetInstance()->progressData[cup] != 0, bottom > top);
     }
     stepSeconds(4);
-    std::string missing;
-    for (const std::string& entry : eng::MissingAssets::entries())
-        missing += entry + "; ";
-    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missingAssets();
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoPlayersAndEachLevel, ButterflyAutoplay, ::testing::Values(-1, 0, 1, 2));

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
 #include "games/butterfly/ButterflyBot.h"
 #include "games/butterfly/ButterflyContainer.h"
 #include "games/butterfly/ButterflyGame.h"
@@ -15,13 +15,9 @@ namespace {
 // A butterfly match drawn headless, kept in screenshots/ for a person to look at: each
 // player's meadow the right way up from their end, the jars and the panel whole, the number
 // legible.
-class ButterflyPictures : public MatchTest {
+class ButterflyPictures : public PictureTest<> {
 protected:
-    explicit ButterflyPictures(eng::Size screen = {1536, 2048}) : MatchTest(screen) {}
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
+    explicit ButterflyPictures(eng::Size screen = {1536, 2048}) : PictureTest(screen) {}
     // Mean difference per channel (0..255) between a window point of the bottom half and the
     // point it turns into on the top half, over the part of the bottom half left of `right`
     // (a fraction of the width), from `low` to `high` (fractions of the height). Not turned:
@@ -98,10 +94,8 @@ TEST_F(ButterflyTallPictures, AMatchOnATallPhone) {
 
 // The real start screen: the lesson counts three butterflies on the panel.
 TEST_F(ButterflyPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(ButterflyGame::kMacro, -1, false);
-    step();
+    openStartScreen(ButterflyGame::kMacro);
     stepSeconds(4.5);
     screenshot("butterfly_start_tutorial");
     stepSeconds(1.2);

@@ -4,17 +4,15 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/Autoplay.h"
-#include "core/ScreenFactory.h"
 #include "engine/base/Log.h"
 #include "engine/render/ClippingNodes.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/RealScreensMatch.h"
 #include "games/crazyhit/CrazyhitBot.h"
 #include "games/crazyhit/CrazyhitContainer.h"
 #include "games/crazyhit/CrazyhitGame.h"
-#include "match/EndLayer.h"
 
 namespace {
 
@@ -26,13 +24,7 @@ protected:
     explicit CrazyhitMatch(eng::Size screen) : MatchTest(screen) {}
 
     // From the menu to the go moment of the first round.
-    CrazyhitGame* playing() {
-        startMatch(CrazyhitGame::kMacro);
-        CrazyhitGame* crazyhit = gameAs<CrazyhitGame>();
-        if (!crazyhit || !stepUntilBothReady()) return nullptr;
-        step();
-        return crazyhit->roundState == CrazyhitGame::kPlaying ? crazyhit : nullptr;
-    }
+    CrazyhitGame* playing() { return startPlaying<CrazyhitGame>(CrazyhitGame::kMacro); }
     static Side* sideOf(CrazyhitGame* crazyhit, bool isTop) {
         return isTop ? crazyhit->topSide : crazyhit->bottomSide;
     }
@@ -321,8 +313,7 @@ TEST_F(CrazyhitMatch, TheThirdRoundWonEndsTheMatch) {
         stepSeconds(CrazyhitGame::kNextRoundDelay + 0.1);
         EXPECT_EQ(crazyhit->bottomFg->getChildByTag(BaseGame::kShadeTag) != nullptr, ends);
         if (ends) {
-            EXPECT_TRUE(stepSecondsUntil(
-                [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 4));
+            EXPECT_TRUE(stepUntilEndScreenAfter(endsBefore, 4));
         } else {
             EXPECT_TRUE(stepUntilNextRound(crazyhit));
             EXPECT_EQ(timesOpened("end screen"), endsBefore);
@@ -342,8 +333,7 @@ TEST_F(CrazyhitMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(crazyhit, nullptr);
         const eng::RefPtr<CrazyhitBot> bottomBot = CrazyhitBot::attach(crazyhit, false);
         const eng::RefPtr<CrazyhitBot> topBot = CrazyhitBot::attach(crazyhit, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 240));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 240));
         const int top = topScore(), bottom = bottomScore();
         EXPECT_EQ(std::max(top, bottom), CrazyhitGame::kRoundsToWin);
         EXPECT_LT(std::min(top, bottom), CrazyhitGame::kRoundsToWin);
@@ -393,25 +383,7 @@ namespace {
 
 // From the start screen through a whole match to the end screen, on the real screens, as
 // `--game crazyhit --autoplay` plays it.
-class CrazyhitAutoplay : public MatchTest {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        screens::resetBuilders();
-        autoplay::enable();
-    }
-    void TearDown() override {
-        autoplay::disable();
-        MatchTest::TearDown();
-    }
-    bool onEndScreen() const {
-        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-        if (!scene) return false;
-        for (eng::Node* child : scene->getChildren())
-            if (dynamic_cast<EndLayer*>(child)) return true;
-        return false;
-    }
-};
+class CrazyhitAutoplay : public RealScreensMatch<> {};
 
 TEST_F(CrazyhitAutoplay, BotsPlayFromTheStartScreenToTheEndScreen) {
     test::LogCapture log;
@@ -426,10 +398,7 @@ TEST_F(CrazyhitAutoplay, BotsPlayFromTheStartScreenToTheEndScreen) {
     EXPECT_EQ(global().matchHistory[0].topScore, top);
     EXPECT_EQ(global().matchHistory[0].bottomScore, bottom);
     stepSeconds(4);
-    std::string missing;
-    for (const std::string& entry : eng::MissingAssets::entries())
-        missing += entry + "; ";
-    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missingAssets();
     EXPECT_FALSE(log.contains("crazyhit:")) << "no complaint about the game's files";
 }
 

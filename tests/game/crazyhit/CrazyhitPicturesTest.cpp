@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
 #include "games/crazyhit/CrazyhitBot.h"
 #include "games/crazyhit/CrazyhitContainer.h"
 #include "games/crazyhit/CrazyhitGame.h"
@@ -15,14 +15,10 @@ namespace {
 // A crazyhit match drawn headless, kept in screenshots/ for a person to look at: each
 // player's kitchen the right way up from their end, the fish rising towards the buttons, the
 // round lights, the cats in the players' chosen skins.
-class CrazyhitPictures : public MatchTest {
+class CrazyhitPictures : public PictureTest<> {
 protected:
     CrazyhitPictures() = default;
-    explicit CrazyhitPictures(eng::Size screen) : MatchTest(screen) {}
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
+    explicit CrazyhitPictures(eng::Size screen) : PictureTest(screen) {}
 
     // The share of pixels of the lower half that differ clearly from the pixel the turn about
     // the middle of the screen puts them on, leaving out the box round the bottom cat (the
@@ -120,10 +116,8 @@ TEST_F(CrazyhitPictures, MidMatchTheBangAndGameSet) {
 // The real start screen before a crazyhit match: its tutorial shows a paw drumming, the fish
 // leaping up to the button and the bomb going off, drawn from the crazyhit sheet.
 TEST_F(CrazyhitPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(CrazyhitGame::kMacro, -1, false);
-    step();
+    openStartScreen(CrazyhitGame::kMacro);
     stepSeconds(4.5);
     screenshot("crazyhit_start_tutorial");
     stepSeconds(1.2);

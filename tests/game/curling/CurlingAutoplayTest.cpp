@@ -4,33 +4,14 @@
 
 #include <cstdlib>
 
-#include "core/Autoplay.h"
-#include "core/ScreenFactory.h"
 #include "game/curling/CurlingFixture.h"
+#include "game/support/RealScreensMatch.h"
 #include "games/curling/CurlingBot.h"
-#include "match/EndLayer.h"
 
 namespace {
 
-class CurlingAutoplay : public CurlingTest, public ::testing::WithParamInterface<unsigned> {
-protected:
-    void SetUp() override {
-        CurlingTest::SetUp();
-        screens::resetBuilders();  // the real start and end screens
-        autoplay::enable();
-    }
-    void TearDown() override {
-        autoplay::disable();
-        CurlingTest::TearDown();
-    }
-    bool onEndScreen() const {
-        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-        if (!scene) return false;
-        for (eng::Node* child : scene->getChildren())
-            if (dynamic_cast<EndLayer*>(child)) return true;
-        return false;
-    }
-};
+class CurlingAutoplay : public RealScreensMatch<CurlingTest>,
+                        public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(CurlingAutoplay, BotsThrowAllEightStonesAndTheMatchEndsOnTheEndScreen) {
     std::srand(GetParam());
@@ -55,10 +36,7 @@ TEST_P(CurlingAutoplay, BotsThrowAllEightStonesAndTheMatchEndsOnTheEndScreen) {
     EXPECT_EQ(global().matchHistory[0].bottomScore, bottom);
 
     stepSeconds(4);
-    std::string missing;
-    for (const std::string& entry : eng::MissingAssets::entries())
-        missing += entry + "; ";
-    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missingAssets();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CurlingAutoplay, ::testing::Values(1u, 2u, 3u));

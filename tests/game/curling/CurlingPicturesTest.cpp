@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/ScreenFactory.h"
 #include "engine/render/LabelAtlas.h"
 #include "game/curling/CurlingFixture.h"
+#include "game/support/PictureTest.h"
 #include "games/curling/CurlingBot.h"
 
 namespace {
@@ -11,13 +11,9 @@ namespace {
 // the middle of the ice, each side's score in its own colour at that player's edge, the right
 // way up for them, and the stones in the players' chosen skins.
 template <int Width, int Height>
-class CurlingPicturesOn : public CurlingTest {
+class CurlingPicturesOn : public PictureTest<CurlingTest> {
 protected:
-    CurlingPicturesOn() : CurlingTest({Width, Height}) {}
-    void SetUp() override {
-        CurlingTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
+    CurlingPicturesOn() : PictureTest({Width, Height}) {}
 
     // The picture's pixel under a window point (y up, design units).
     eng::Color4B pixelAt(const eng::Image& picture, eng::Vec2 windowPoint) {
@@ -125,10 +121,8 @@ TEST_F(CurlingTallPictures, AMatchOnATallPhone) {
 // The real start screen before a curling match: its tutorial shows a paw pushing a stone over
 // the zone line into the house.
 TEST_F(CurlingPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(CurlingGame::kMacro, -1, false);
-    step();
+    openStartScreen(CurlingGame::kMacro);
     stepSeconds(4.6);
     screenshot("curling_start_tutorial");
     stepSeconds(1.2);

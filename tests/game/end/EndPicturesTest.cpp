@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/end/EndFixture.h"
+#include "game/support/PictureTest.h"
 #include "persistence/Utility.h"
 
 namespace {
@@ -11,14 +12,10 @@ namespace {
 // The end screen drawn headless, kept in screenshots/ for a person to look at: each player's
 // stage reads the right way up from their own end, the cats show, and the winner's half
 // (lights on, cheering) looks nothing like the loser's (lights off, booing, rubbish).
-class EndPictures : public EndScreenTest {
+class EndPictures : public PictureTest<EndScreenTest> {
 protected:
-    using EndScreenTest::EndScreenTest;
+    using PictureTest::PictureTest;
 
-    void SetUp() override {
-        EndScreenTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
     void TearDown() override {
         Utility::setDeviceLanguage("");
         EndScreenTest::TearDown();

@@ -329,8 +329,7 @@ TEST_F(HockeyMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(hockey, nullptr);
         const eng::RefPtr<HockeyBot> bottomBot = HockeyBot::attach(hockey, false);
         const eng::RefPtr<HockeyBot> topBot = HockeyBot::attach(hockey, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 400));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 400));
         const int top = topScore(), bottom = bottomScore();
         EXPECT_EQ(std::max(top, bottom), 5);
         EXPECT_LT(std::min(top, bottom), 5);
@@ -374,8 +373,7 @@ TEST_F(HockeyMatch, ABotBeatsTheComputerAtLevel0InSomeMatches) {
         HockeyGame* hockey = gameAs<HockeyGame>();
         ASSERT_NE(hockey, nullptr);
         const eng::RefPtr<HockeyBot> bot = HockeyBot::attach(hockey, false);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 400));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 400));
         EXPECT_EQ(std::max(topScore(), bottomScore()), 5);
         botWins += bottomScore() > topScore() ? 1 : 0;
     }

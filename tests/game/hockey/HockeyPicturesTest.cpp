@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
 #include "games/hockey/HockeyBot.h"
 #include "games/hockey/HockeyContainer.h"
 #include "games/hockey/HockeyGame.h"
@@ -11,13 +11,7 @@ namespace {
 // A hockey match drawn headless mid-play, kept in screenshots/ for a person to look at: each
 // player's end of the rink the right way up, the goal lights legible, the cats in the
 // players' chosen skins riding their saucers.
-class HockeyPictures : public MatchTest {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
-};
+class HockeyPictures : public PictureTest<> {};
 
 TEST_F(HockeyPictures, MidMatchWithBothSaucersAndTheBall) {
     test::LogCapture log;
@@ -60,10 +54,8 @@ TEST_F(HockeyPictures, AgainstTheComputerAtLevelTwo) {
 // The real start screen before a hockey match: its tutorial shows a paw sliding the handle
 // and the saucer batting the ball back, drawn from the hockey sheet the start screen loads.
 TEST_F(HockeyPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(HockeyGame::kMacro, -1, false);
-    step();
+    openStartScreen(HockeyGame::kMacro);
     stepSeconds(4.2);
     screenshot("hockey_start_tutorial");
     stepSeconds(0.5);

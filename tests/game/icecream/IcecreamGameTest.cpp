@@ -4,13 +4,11 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/Autoplay.h"
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/RealScreensMatch.h"
 #include "games/icecream/IcecreamBot.h"
 #include "games/icecream/IcecreamContainer.h"
 #include "games/icecream/IcecreamGame.h"
-#include "match/EndLayer.h"
 #include "persistence/ValueSystem.h"
 
 namespace {
@@ -20,13 +18,7 @@ constexpr int kMacro = IcecreamGame::kMacro;
 class IcecreamMatch : public MatchTest {
 protected:
     // From the menu to the first customers' orders on both sides.
-    IcecreamGame* playing(int aiLevel = -1) {
-        startMatch(kMacro, aiLevel);
-        IcecreamGame* game = gameAs<IcecreamGame>();
-        if (!game || !stepUntilBothReady()) return nullptr;
-        step();
-        return game->roundState == IcecreamGame::kPlaying ? game : nullptr;
-    }
+    IcecreamGame* playing(int aiLevel = -1) { return startPlaying<IcecreamGame>(kMacro, aiLevel); }
     static IcecreamContainer* sideOf(IcecreamGame* game, bool isTop) {
         return isTop ? game->topSide : game->bottomSide;
     }
@@ -226,8 +218,7 @@ TEST_F(IcecreamMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(game, nullptr);
         const eng::RefPtr<IcecreamBot> bottomBot = IcecreamBot::attach(game, false);
         const eng::RefPtr<IcecreamBot> topBot = IcecreamBot::attach(game, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
         EXPECT_EQ(std::max(topScore(), bottomScore()), IcecreamGame::kOrderCount);
         EXPECT_LT(std::min(topScore(), bottomScore()), IcecreamGame::kOrderCount);
         bottomWins += bottomScore() > topScore() ? 1 : 0;
@@ -254,8 +245,7 @@ TEST_F(IcecreamMatch, TheBotBeatsLevelZeroMostlyAndLevelTwoRarely) {
             IcecreamGame* game = gameAs<IcecreamGame>();
             ASSERT_NE(game, nullptr);
             const eng::RefPtr<IcecreamBot> bot = IcecreamBot::attach(game, false);
-            ASSERT_TRUE(stepSecondsUntil(
-                [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+            ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
             wins += bottomScore() > topScore() ? 1 : 0;
         }
         EXPECT_GE(wins, c.fewestWins);
@@ -263,25 +253,7 @@ TEST_F(IcecreamMatch, TheBotBeatsLevelZeroMostlyAndLevelTwoRarely) {
     }
 }
 
-class IcecreamAutoplay : public MatchTest, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        screens::resetBuilders();
-        autoplay::enable();
-    }
-    void TearDown() override {
-        autoplay::disable();
-        MatchTest::TearDown();
-    }
-    bool onEndScreen() const {
-        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-        if (!scene) return false;
-        for (eng::Node* child : scene->getChildren())
-            if (dynamic_cast<EndLayer*>(child)) return true;
-        return false;
-    }
-};
+class IcecreamAutoplay : public RealScreensMatch<>, public ::testing::WithParamInterface<int> {};
 
 TEST_P(IcecreamAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
     const int aiLevel = GetParam();
@@ -300,10 +272,7 @@ TEST_P(IcecreamAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
         EXPECT_EQ(ValueSystem::GetInstance()->progressData[cup] != 0, bottom > top);
     }
     stepSeconds(4);
-    std::string missing;
-    for (const std::string& entry : eng::MissingAssets::entries())
-        missing += entry + "; ";
-    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missingAssets();
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoPlayersAndEachLevel, IcecreamAutoplay, ::testing::Values(-1, 0, 1, 2));

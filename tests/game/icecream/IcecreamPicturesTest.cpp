@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
 #include "games/icecream/IcecreamBot.h"
 #include "games/icecream/IcecreamContainer.h"
 #include "games/icecream/IcecreamGame.h"
@@ -14,13 +14,9 @@ namespace {
 // An ice-cream match drawn headless, kept in screenshots/ for a person to look at: each
 // player's cart the right way up from their end, the orders' outlines and the scoops clear,
 // the scoops falling in from the middle line and cut off there.
-class IcecreamPictures : public MatchTest {
+class IcecreamPictures : public PictureTest<> {
 protected:
-    explicit IcecreamPictures(eng::Size screen = {1536, 2048}) : MatchTest(screen) {}
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
+    explicit IcecreamPictures(eng::Size screen = {1536, 2048}) : PictureTest(screen) {}
     // Mean difference per channel between the bottom half left of `right` (a fraction of the
     // width) and the top half turned by 180 degrees (or only mirrored across the middle).
     static double turnedDifference(const eng::Image& image, double right, bool turned = true) {
@@ -82,10 +78,8 @@ TEST_F(IcecreamTallPictures, AMatchOnATallPhone) {
 }
 
 TEST_F(IcecreamPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(IcecreamGame::kMacro, -1, false);
-    step();
+    openStartScreen(IcecreamGame::kMacro);
     stepSeconds(5);
     screenshot("icecream_start_tutorial");
     EXPECT_FALSE(log.contains("missing: animation tuto/tuto_icecream.csb"));

@@ -317,8 +317,7 @@ TEST_F(MarineMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(marine, nullptr);
         const eng::RefPtr<MarineBot> bottomBot = MarineBot::attach(marine, false);
         const eng::RefPtr<MarineBot> topBot = MarineBot::attach(marine, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 400));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 400));
         EXPECT_EQ(std::max(topScore(), bottomScore()), kWinScore);
         EXPECT_LT(std::min(topScore(), bottomScore()), kWinScore);
         EXPECT_GE(bottomBot->getTapCount() + topBot->getTapCount(), kWinScore);
@@ -339,8 +338,7 @@ TEST_F(MarineMatch, TheComputerIsWeakerAtLevel0ThanAtLevel2) {
             MarineGame* marine = gameAs<MarineGame>();
             ASSERT_NE(marine, nullptr);
             const eng::RefPtr<MarineBot> bot = MarineBot::attach(marine, false);
-            ASSERT_TRUE(stepSecondsUntil(
-                [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 400));
+            ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 400));
             EXPECT_EQ(std::max(topScore(), bottomScore()), kWinScore);
             (aiLevel == 0 ? winsAt0 : winsAt2) += bottomScore() > topScore() ? 1 : 0;
         }

@@ -1,5 +1,5 @@
 // The match framework's shared effects: the explosions, moving a node between parents in
-// place, and the lost-pose fling of a life knocked off.
+// place, the lost-pose fling of a life knocked off and the crash of a rider.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -112,6 +112,36 @@ TEST_F(SharedEffects, AKnockedOffCatTurnsLostFliesFromItsPlaceAndIsGone) {
     EXPECT_EQ(knockOffLost(nullptr, fly, {.onLanded = [&landed] { ++landed; }}), nullptr);
     stepSeconds(1.5);
     EXPECT_EQ(landed, 1);
+}
+
+TEST_F(SharedEffects, ACrashFlingsTheVehicleWithTheCatTurnedLostAndKeepsItWhenAsked) {
+    BaseGame* layer = scene();
+    ASSERT_NE(layer, nullptr);
+    for (const bool removeAtEnd : {true, false}) {
+        SCOPED_TRACE(removeAtEnd);
+        const eng::RefPtr<eng::Node> board(eng::Node::create());
+        board->setPosition(400, 600);
+        layer->addChild(board.get());
+        CSNode* cat = global().getARole(false);
+        ASSERT_NE(cat, nullptr);
+        board->addChild(cat);
+        int landed = 0;
+        CSNode* lost = crashOff(
+            board.get(), cat,
+            {.by = {-600, -800}, .onLanded = [&landed] { ++landed; }, .removeAtEnd = removeAtEnd});
+        ASSERT_NE(lost, nullptr);
+        EXPECT_NE(lost->getFileName().find("anim_lost"), std::string::npos);
+        EXPECT_EQ(lost->getParent(), board.get()) << "it rides the vehicle down";
+        stepSeconds(1.1);
+        EXPECT_EQ(landed, 0);
+        stepSeconds(0.2);
+        EXPECT_EQ(landed, 1);
+        EXPECT_EQ(board->getParent(), removeAtEnd ? nullptr : layer);
+        EXPECT_NEAR(board->getPositionX(), -200, 0.5);
+        EXPECT_NEAR(board->getPositionY(), -200, 0.5);
+        board->removeFromParent();
+    }
+    EXPECT_EQ(crashOff(nullptr, nullptr, {}), nullptr);
 }
 
 }  // namespace

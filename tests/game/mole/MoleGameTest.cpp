@@ -204,8 +204,7 @@ TEST_F(MoleMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         // Held past the end of the match: the game layer goes with its scene.
         const eng::RefPtr<MoleBot> bottomBot = MoleBot::attach(mole, false);
         const eng::RefPtr<MoleBot> topBot = MoleBot::attach(mole, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 120));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 120));
         const int top = topScore(), bottom = bottomScore();
         EXPECT_GE(std::max(top, bottom), MoleGame::kWinScore);
         EXPECT_LT(std::min(top, bottom), MoleGame::kWinScore + 1);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/ScreenFactory.h"
 #include "engine/render/LabelAtlas.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
 #include "games/mole/MoleBot.h"
 #include "games/mole/MoleContainer.h"
 #include "games/mole/MoleGame.h"
@@ -12,13 +12,7 @@ namespace {
 // A mole match drawn headless mid-play, kept in screenshots/ for a person to look at: each
 // player's island the right way up from their end, the scores legible, the cats in the
 // players' chosen skins.
-class MolePictures : public MatchTest {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
-};
+class MolePictures : public PictureTest<> {};
 
 TEST_F(MolePictures, MidMatchWithCatsUpOnBothSides) {
     startMatch(MoleGame::kMacro);
@@ -68,10 +62,8 @@ namespace {
 // The real start screen before a mole match: its tutorial shows a cat peeping out of a hole
 // and a paw tapping it, drawn from the mole sheet the start screen loads.
 TEST_F(MolePictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(MoleGame::kMacro, -1, false);
-    step();
+    openStartScreen(MoleGame::kMacro);
     stepSeconds(4.5);
     // A loop lasts 2.5 s; one picture while the cat is out and one as the paw taps.
     screenshot("mole_start_tutorial");
@@ -88,13 +80,9 @@ TEST_F(MolePictures, StartScreenTutorial) {
 namespace {
 
 // A phone-shaped screen: the outer holes move in with the phone-shape factor and stay on it.
-class MoleNarrowPictures : public MatchTest {
+class MoleNarrowPictures : public PictureTest<> {
 protected:
-    MoleNarrowPictures() : MatchTest({1152, 2048}) {}
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
+    MoleNarrowPictures() : PictureTest({1152, 2048}) {}
 };
 
 TEST_F(MoleNarrowPictures, HolesStayOnTheScreen) {

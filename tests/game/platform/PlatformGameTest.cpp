@@ -4,13 +4,11 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/Autoplay.h"
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/RealScreensMatch.h"
 #include "games/platform/PlatformBot.h"
 #include "games/platform/PlatformContainer.h"
 #include "games/platform/PlatformGame.h"
-#include "match/EndLayer.h"
 
 namespace {
 
@@ -19,13 +17,7 @@ constexpr int kLast = PlatformGame::kPlatformCount;
 
 class PlatformMatch : public MatchTest {
 protected:
-    PlatformGame* playing(int aiLevel = -1) {
-        startMatch(kMacro, aiLevel);
-        PlatformGame* game = gameAs<PlatformGame>();
-        if (!game || !stepUntilBothReady()) return nullptr;
-        step();
-        return game->roundState == PlatformGame::kPlaying ? game : nullptr;
-    }
+    PlatformGame* playing(int aiLevel = -1) { return startPlaying<PlatformGame>(kMacro, aiLevel); }
     static PlatformContainer* sideOf(PlatformGame* game, bool isTop) {
         return isTop ? game->topSide : game->bottomSide;
     }
@@ -179,8 +171,7 @@ TEST_F(PlatformMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(game, nullptr);
         const eng::RefPtr<PlatformBot> bottomBot = PlatformBot::attach(game, false);
         const eng::RefPtr<PlatformBot> topBot = PlatformBot::attach(game, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
         EXPECT_EQ(std::max(topScore(), bottomScore()), PlatformGame::kRuns);
         EXPECT_LT(std::min(topScore(), bottomScore()), PlatformGame::kRuns);
         bottomWins += bottomScore() > topScore() ? 1 : 0;
@@ -192,25 +183,7 @@ TEST_F(PlatformMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
     EXPECT_GT(wrong, 0);
 }
 
-class PlatformAutoplay : public MatchTest {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        screens::resetBuilders();
-        autoplay::enable();
-    }
-    void TearDown() override {
-        autoplay::disable();
-        MatchTest::TearDown();
-    }
-    bool onEndScreen() const {
-        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-        if (!scene) return false;
-        for (eng::Node* child : scene->getChildren())
-            if (dynamic_cast<EndLayer*>(child)) return true;
-        return false;
-    }
-};
+class PlatformAutoplay : public RealScreensMatch<> {};
 
 TEST_F(PlatformAutoplay, TwoPlayersFromTheStartScreenToTheEndScreen) {
     global().singleMode = false;
@@ -221,10 +194,7 @@ TEST_F(PlatformAutoplay, TwoPlayersFromTheStartScreenToTheEndScreen) {
     ASSERT_EQ(global().matchHistory.size(), 1u);
     EXPECT_EQ(global().matchHistory[0].gameMacro, kMacro);
     stepSeconds(4);
-    std::string missing;
-    for (const std::string& entry : eng::MissingAssets::entries())
-        missing += entry + "; ";
-    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missingAssets();
 }
 
 }  // namespace

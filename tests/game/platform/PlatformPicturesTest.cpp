@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/ScreenFactory.h"
 #include "engine/render/Sprite.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
 #include "games/platform/PlatformBot.h"
 #include "games/platform/PlatformContainer.h"
 #include "games/platform/PlatformGame.h"
@@ -16,13 +16,9 @@ namespace {
 
 // A platform match drawn headless, kept in screenshots/ for a person to look at, and the
 // colours checked as players who cannot tell red from green see them.
-class PlatformPictures : public MatchTest {
+class PlatformPictures : public PictureTest<> {
 protected:
-    explicit PlatformPictures(eng::Size screen = {1536, 2048}) : MatchTest(screen) {}
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
+    explicit PlatformPictures(eng::Size screen = {1536, 2048}) : PictureTest(screen) {}
     void playAndShoot(const std::string& prefix) {
         std::srand(9);
         startMatch(PlatformGame::kMacro);
@@ -141,10 +137,8 @@ TEST_F(PlatformTallPictures, AMatchOnATallPhone) {
 }
 
 TEST_F(PlatformPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(PlatformGame::kMacro, -1, false);
-    step();
+    openStartScreen(PlatformGame::kMacro);
     stepSeconds(5);
     screenshot("platform_start_tutorial");
     EXPECT_FALSE(log.contains("missing: animation tuto/tuto_platform.csb"));

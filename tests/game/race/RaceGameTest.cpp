@@ -330,8 +330,7 @@ TEST_F(RaceMatch, BotsOnBothSidesPlayWholeMatchesToTheEndScreen) {
         ASSERT_NE(race, nullptr);
         const eng::RefPtr<RaceBot> bottomBot = RaceBot::attach(race, false);
         const eng::RefPtr<RaceBot> topBot = RaceBot::attach(race, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 400));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 400));
         EXPECT_GT(bottomBot->getTapCount(), 0);
         EXPECT_GT(topBot->getTapCount(), 0);
         bottomWins += bottomScore() > topScore() ? 1 : 0;

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
-#include "core/ScreenFactory.h"
 #include "engine/render/LabelAtlas.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
 #include "games/race/RaceBot.h"
 #include "games/race/RaceContainer.h"
 #include "games/race/RaceGame.h"
@@ -16,12 +16,8 @@ namespace {
 // Race matches drawn headless, kept in screenshots/ for a person to look at: each player's road
 // the right way up from their end, the same cars on both, the scores legible, the cats in the
 // players' chosen skins.
-class RacePictures : public MatchTest {
+class RacePictures : public PictureTest<> {
 protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
     // Compares the right part of the bottom half (away from the cats, which differ by skin)
     // with the same part of the top half turned by 180 degrees: how many points differ
     // noticeably, as a share.
@@ -78,13 +74,9 @@ TEST_F(RacePictures, MidMatchAndACrash) {
 }
 
 // A tall phone: the board, the score and the cars stay on the screen.
-class RaceTallPictures : public MatchTest {
+class RaceTallPictures : public PictureTest<> {
 protected:
-    RaceTallPictures() : MatchTest({945, 2048}) {}
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
+    RaceTallPictures() : PictureTest({945, 2048}) {}
 };
 
 TEST_F(RaceTallPictures, TheBoardAndTheScoreStayOnTheScreen) {
@@ -107,20 +99,12 @@ TEST_F(RaceTallPictures, TheBoardAndTheScoreStayOnTheScreen) {
 
 namespace {
 
-class RaceStartPictures : public MatchTest {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
-};
+class RaceStartPictures : public PictureTest<> {};
 
 // The real start screen before a race: its tutorial shows the board dodging a car.
 TEST_F(RaceStartPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(RaceGame::kMacro, -1, false);
-    step();
+    openStartScreen(RaceGame::kMacro);
     stepSeconds(4.5);
     screenshot("race_start_tutorial");
     stepSeconds(0.7);

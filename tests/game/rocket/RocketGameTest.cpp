@@ -227,8 +227,7 @@ TEST_F(RocketMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(rocket, nullptr);
         const eng::RefPtr<RocketBot> bottomBot = RocketBot::attach(rocket, false);
         const eng::RefPtr<RocketBot> topBot = RocketBot::attach(rocket, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
         EXPECT_EQ(std::max(topScore(), bottomScore()), kWinScore);
         EXPECT_LT(std::min(topScore(), bottomScore()), kWinScore);
         EXPECT_GT(bottomBot->getPressCount() + topBot->getPressCount(), 20);
@@ -251,8 +250,7 @@ TEST_F(RocketMatch, TheComputerIsWeakAtLevel0AndStrongAtLevel2) {
             RocketGame* rocket = gameAs<RocketGame>();
             ASSERT_NE(rocket, nullptr);
             const eng::RefPtr<RocketBot> bot = RocketBot::attach(rocket, false);
-            ASSERT_TRUE(stepSecondsUntil(
-                [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+            ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
             EXPECT_EQ(std::max(topScore(), bottomScore()), kWinScore);
             botWins += bottomScore() > topScore() ? 1 : 0;
         }

@@ -10,6 +10,7 @@
 #include "games/stick/StickContainer.h"
 #include "games/stick/StickGame.h"
 #include "match/ComputerPlan.h"
+#include "match/ComputerThreshold.h"
 
 namespace {
 
@@ -296,11 +297,11 @@ TEST_F(StickMatch, ShuffledPlansKeepTheirCountsAndEndAimed) {
     const std::vector<bool> first = computer::shuffledPlan(4, 12);
     std::srand(11);
     EXPECT_EQ(computer::shuffledPlan(4, 12), first);
-    const computer::LevelTable table{{{1, 1}, {5, 6}, {9, 9}}};
-    EXPECT_EQ(computer::drawForLevel(table, 0, -1), 1);
-    EXPECT_EQ(computer::drawForLevel(table, 2, -1), 9);
-    EXPECT_EQ(computer::drawForLevel(table, -1, 42), 42);
-    EXPECT_EQ(computer::drawForLevel(table, 3, 42), 42);
+    const ComputerThreshold::Table table{{{1, 1}, {5, 6}, {9, 9}}};
+    EXPECT_EQ(ComputerThreshold::draw(table, 0, -1), 1);
+    EXPECT_EQ(ComputerThreshold::draw(table, 2, -1), 9);
+    EXPECT_EQ(ComputerThreshold::draw(table, -1, 42), 42);
+    EXPECT_EQ(ComputerThreshold::draw(table, 3, 42), 42);
 }
 
 // Two bots play whole matches through the touch path; over a few seeds each side wins some.
@@ -315,8 +316,7 @@ TEST_F(StickMatch, BotsOnBothSidesPlayWholeMatchesThatEitherSideCanWin) {
         ASSERT_NE(stick, nullptr);
         const eng::RefPtr<StickBot> bottomBot = StickBot::attach(stick, false);
         const eng::RefPtr<StickBot> topBot = StickBot::attach(stick, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
         EXPECT_EQ(std::max(topScore(), bottomScore()), kWinScore);
         EXPECT_LT(std::min(topScore(), bottomScore()), kWinScore);
         EXPECT_GE(bottomBot->getTapCount() + topBot->getTapCount(), kWinScore);
@@ -340,8 +340,7 @@ TEST_F(StickMatch, TheComputerIsWeakAtLevel0AndStrongAtLevel2) {
             StickGame* stick = gameAs<StickGame>();
             ASSERT_NE(stick, nullptr);
             const eng::RefPtr<StickBot> bot = StickBot::attach(stick, false);
-            ASSERT_TRUE(stepSecondsUntil(
-                [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 300));
+            ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 300));
             EXPECT_EQ(std::max(topScore(), bottomScore()), kWinScore);
             botWins += bottomScore() > topScore() ? 1 : 0;
         }

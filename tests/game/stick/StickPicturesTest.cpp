@@ -3,43 +3,20 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/Autoplay.h"
-#include "core/ScreenFactory.h"
 #include "engine/director/Director.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
+#include "game/support/RealScreensMatch.h"
 #include "games/stick/StickBot.h"
 #include "games/stick/StickContainer.h"
 #include "games/stick/StickGame.h"
-#include "match/EndLayer.h"
 #include "persistence/ValueSystem.h"
 
 namespace {
 
-// Mean difference per channel (0..255) between the lower half and the upper half, the upper
-// one turned by 180 degrees (turned) or only mirrored top to bottom (not turned).
-double halvesDifference(const eng::Image& image, bool turned) {
-    double sum = 0;
-    long n = 0;
-    for (int y = image.height / 2 + 8; y < image.height; y += 3)
-        for (int x = 0; x < image.width; x += 3) {
-            const eng::Color4B a = image.pixelAt(x, y);
-            const int ox = turned ? image.width - 1 - x : x;
-            const eng::Color4B b = image.pixelAt(ox, image.height - 1 - y);
-            sum += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-            n += 3;
-        }
-    return n ? sum / static_cast<double>(n) : 0;
-}
-
 // A stick match drawn headless, kept in screenshots/ for a person to look at: each player's
 // train, launcher and half of the barrier the right way up from their end.
-class StickPictures : public MatchTest {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
-};
+class StickPictures : public PictureTest<> {};
 
 // Before the first shot, with both launchers at the same place of their own side, the top
 // half is the bottom half turned; only the cats' skins tell them apart.
@@ -80,10 +57,8 @@ TEST_F(StickPictures, MidMatchWithRocketsAndABang) {
 }
 
 TEST_F(StickPictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(StickGame::kMacro, -1, false);
-    step();
+    openStartScreen(StickGame::kMacro);
     stepSeconds(4.5);
     screenshot("stick_start_tutorial");
     stepSeconds(0.4);
@@ -92,13 +67,9 @@ TEST_F(StickPictures, StartScreenTutorial) {
 }
 
 // A phone-shaped screen: the barrier's gaps stay where the rules put them, on the screen.
-class StickTallPictures : public MatchTest {
+class StickTallPictures : public PictureTest<> {
 protected:
-    StickTallPictures() : MatchTest({1080, 2340}) {}
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
+    StickTallPictures() : PictureTest({1080, 2340}) {}
 };
 
 TEST_F(StickTallPictures, MidMatch) {
@@ -117,25 +88,7 @@ TEST_F(StickTallPictures, MidMatch) {
 }
 
 // The real screens from the start screen to the end screen, the bots on every human side.
-class StickAutoplay : public MatchTest, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        screens::resetBuilders();
-        autoplay::enable();
-    }
-    void TearDown() override {
-        autoplay::disable();
-        MatchTest::TearDown();
-    }
-    bool onEndScreen() const {
-        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-        if (!scene) return false;
-        for (eng::Node* child : scene->getChildren())
-            if (dynamic_cast<EndLayer*>(child)) return true;
-        return false;
-    }
-};
+class StickAutoplay : public RealScreensMatch<>, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StickAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
     const int aiLevel = GetParam();
@@ -154,16 +107,9 @@ TEST_P(StickAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
         EXPECT_EQ(ValueSystem::GetInstance()->progressData[cup] != 0, bottom > top);
     }
     stepSeconds(4);
-    std::string missing;
-    for (const std::string& entry : eng::MissingAssets::entries())
-        missing += entry + "; ";
-    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missing;
+    EXPECT_EQ(eng::MissingAssets::count(), 0u) << missingAssets();
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, StickAutoplay, ::testing::Values(-1, 0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& param) {
-                             return param.param < 0 ? std::string("two_players")
-                                                    : "ai_" + std::to_string(param.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, StickAutoplay, ::testing::Values(-1, 0, 1, 2), levelCaseName);
 
 }  // namespace

@@ -190,6 +190,11 @@ bool MatchTest::stepSecondsUntil(const std::function<bool()>& condition, double 
     return stepUntil(condition, static_cast<int>(maxSeconds / kFrame + 0.5));
 }
 
+bool MatchTest::stepUntilEndScreenAfter(int timesBefore, double maxSeconds) {
+    return stepSecondsUntil([this, timesBefore] { return timesOpened("end screen") > timesBefore; },
+                            maxSeconds);
+}
+
 bool MatchTest::stepUntilReady(bool isTop, double maxSeconds) {
     return stepSecondsUntil(
         [this, isTop] {

@@ -44,6 +44,16 @@ protected:
     static void registerGame(int macro, std::function<eng::Scene*()> builder);
     // From the menu to the running game, as a player gets there; the game's layer or null.
     BaseGame* startMatch(int macro, int aiLevel = -1);
+    // From the menu to the first frame of play: both sides past their countdown, one frame on
+    // and the game's roundState at Game::kPlaying; the game, or null when it does not get there.
+    template <class Game>
+    Game* startPlaying(int macro, int aiLevel = -1) {
+        startMatch(macro, aiLevel);
+        Game* game = gameAs<Game>();
+        if (!game || !stepUntilBothReady()) return nullptr;
+        step();
+        return game->roundState == Game::kPlaying ? game : nullptr;
+    }
     // The game layer of the running scene (null during a fade or on another screen).
     BaseGame* game() const;
     template <class T>
@@ -63,6 +73,9 @@ protected:
     bool stepUntilReady(bool isTop, double maxSeconds = 10);
     bool stepUntilBothReady(double maxSeconds = 10);
     bool stepSecondsUntil(const std::function<bool()>& condition, double maxSeconds);
+    // Steps until the end screen has been opened more times than `timesBefore` (its
+    // timesOpened count taken before the match); false after maxSeconds.
+    bool stepUntilEndScreenAfter(int timesBefore, double maxSeconds);
 
     // --- touches in a side's own frame (y = 0 at that player's edge) -------------------------
     eng::Vec2 toWindow(bool isTop, eng::Vec2 sidePoint) const;

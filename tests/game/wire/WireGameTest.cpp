@@ -188,8 +188,7 @@ TEST_F(WireMatch, BotsOnBothSidesPlayWholeMatchesToTheEndScreen) {
         ASSERT_NE(wire, nullptr);
         const eng::RefPtr<WireBot> bottomBot = WireBot::attach(wire, false);
         const eng::RefPtr<WireBot> topBot = WireBot::attach(wire, true);
-        ASSERT_TRUE(stepSecondsUntil(
-            [this, endsBefore] { return timesOpened("end screen") > endsBefore; }, 600));
+        ASSERT_TRUE(stepUntilEndScreenAfter(endsBefore, 600));
         bottomWins += bottomScore() > topScore() ? 1 : 0;
         topWins += topScore() > bottomScore() ? 1 : 0;
     }

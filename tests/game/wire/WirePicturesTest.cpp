@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/ScreenFactory.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
 #include "games/wire/WireBot.h"
 #include "games/wire/WireContainer.h"
 #include "games/wire/WireGame.h"
@@ -12,12 +12,8 @@
 namespace {
 
 // Wire matches drawn headless, kept in screenshots/ for a person to look at.
-class WirePictures : public MatchTest {
+class WirePictures : public PictureTest<> {
 protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        if (!canDraw()) GTEST_SKIP() << "no headless GL ES 2 context";
-    }
     // The share of points of the bottom half's columns [from, to) (shares of the width) that
     // differ noticeably from the top half turned by 180 degrees.
     static float turnedDifference(const eng::Image& image, float from, float to) {
@@ -66,10 +62,8 @@ TEST_F(WirePictures, MidMatchAndARiderBlownOff) {
 }
 
 TEST_F(WirePictures, StartScreenTutorial) {
-    screens::setBuilder(screens::Screen::Start, {});
     test::LogCapture log;
-    global().startGame(WireGame::kMacro, -1, false);
-    step();
+    openStartScreen(WireGame::kMacro);
     stepSeconds(4.9);
     screenshot("wire_start_tutorial");
     EXPECT_FALSE(log.contains("missing: animation tuto/tuto_wire.csb"));
