@@ -1,10 +1,12 @@
 #include "games/rocket/RocketGame.h"
 
 #include "Controls/CSNode.h"
+#include "Controls/MenuAdvance.h"
 #include "core/Global.h"
 #include "engine/director/Director.h"
 #include "games/rocket/RocketBot.h"
 #include "games/rocket/RocketContainer.h"
+#include "match/ButtonPanel.h"
 #include "match/Explosion.h"
 #include "persistence/Utility.h"
 
@@ -22,8 +24,36 @@ const GameRecord& RocketGame::record() {
                                    .macro = kMacro,
                                    .storeId = kStoreId,
                                    .scene = &scene,
-                                   .attachBot = &attachBotAs<RocketGame, RocketBot>};
+                                   .attachBot = &attachBotAs<RocketGame, RocketBot>,
+                                   .controls = &controls};
     return rocket;
+}
+
+// Left (or down) presses change, right (Enter, up) presses launch: the panel's two buttons.
+ControlTable RocketGame::controls(const BaseGame& game) {
+    ControlTable table;
+    const auto* rocket = dynamic_cast<const RocketGame*>(&game);
+    if (!rocket) return table;
+    struct Key {
+        PlayerButton button;
+        size_t item;  // 0 change, 1 launch, in the panel's menu
+    };
+    for (Key key :
+         {Key{PlayerButton::Left, 0}, Key{PlayerButton::Down, 0}, Key{PlayerButton::Right, 1},
+          Key{PlayerButton::Press, 1}, Key{PlayerButton::Up, 1}}) {
+        const size_t item = key.item;
+        table.bindings.push_back({.button = key.button,
+                                  .kind = KeyBinding::Kind::Tap,
+                                  .windowPointFor = [rocket, item](bool isTop) {
+                                      const RocketContainer* side =
+                                          isTop ? rocket->topSide : rocket->bottomSide;
+                                      const eng::Node* menu = side ? side->buttonMenu : nullptr;
+                                      if (!menu || menu->getChildren().size() <= item)
+                                          return eng::Vec2{-1, -1};
+                                      return panel::middleInWindow(menu->getChildren()[item]);
+                                  }});
+    }
+    return table;
 }
 
 eng::Scene* RocketGame::scene() {

@@ -31,6 +31,7 @@ public:
     static constexpr int kMeetZOrder = 3001;
 
     static const GameRecord& record();
+    static ControlTable controls(const BaseGame& game);
     static eng::Scene* scene();
     static RocketGame* create();
     bool init() override;

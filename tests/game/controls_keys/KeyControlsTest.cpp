@@ -23,6 +23,8 @@
 #include "games/platform/PlatformGame.h"
 #include "games/race/RaceContainer.h"
 #include "games/race/RaceGame.h"
+#include "games/rocket/RocketContainer.h"
+#include "games/rocket/RocketGame.h"
 #include "games/stick/StickContainer.h"
 #include "games/stick/StickGame.h"
 #include "games/wire/WireContainer.h"
@@ -163,6 +165,7 @@ TEST_F(KeyPlay, TappingGamesAnswerTheirPlayersKeys) {
         int macro;
         const char* name;
         std::function<int(BaseGame*, bool isTop)> state;  // what one press changes
+        int bottomKey = kEnter, topKey = kSpace;
     };
     const Case cases[] = {
         {RaceGame::kMacro, "race",
@@ -190,6 +193,12 @@ TEST_F(KeyPlay, TappingGamesAnswerTheirPlayersKeys) {
              auto* marine = static_cast<MarineGame*>(g);
              return (top ? marine->topSide : marine->bottomSide)->bombState();
          }},
+        {RocketGame::kMacro, "rocket",
+         [](BaseGame* g, bool top) {
+             auto* rocket = static_cast<RocketGame*>(g);
+             return (top ? rocket->topSide : rocket->bottomSide)->changesLeft;
+         },
+         kLeft, kA},  // change
         {IcecreamGame::kMacro, "icecream",
          [](BaseGame* g, bool top) {
              auto* icecream = static_cast<IcecreamGame*>(g);
@@ -204,7 +213,7 @@ TEST_F(KeyPlay, TappingGamesAnswerTheirPlayersKeys) {
         ASSERT_NE(keyplay::attachTo(game), nullptr);
         ASSERT_TRUE(stepUntilBothReady());
         stepSeconds(0.5);
-        for (auto [key, isTop] : {std::pair{kEnter, false}, std::pair{kSpace, true}}) {
+        for (auto [key, isTop] : {std::pair{c.bottomKey, false}, std::pair{c.topKey, true}}) {
             const int before = c.state(game, isTop);
             tapKey(key);
             step();
