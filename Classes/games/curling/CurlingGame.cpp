@@ -82,8 +82,24 @@ const GameRecord& CurlingGame::record() {
                                     .macro = kMacro,
                                     .storeId = kStoreId,
                                     .scene = &scene,
-                                    .attachBot = &attachBotAs<CurlingGame, CurlingBot>};
+                                    .attachBot = &attachBotAs<CurlingGame, CurlingBot>,
+                                    .controls = &controls};
     return curling;
+}
+
+// Up (W) pushes the stone out of the throwing zone gently, Enter (Space) hard; left and right
+// aim while it goes: a drag from the stone, as a finger would throw it.
+ControlTable CurlingGame::controls(const BaseGame&) {
+    const eng::Vec2 stone{eng::Director::getInstance()->getWinSize().width / 2, kStartInset};
+    auto drag = [stone](PlayerButton button, eng::Vec2 velocity) {
+        return KeyBinding{
+            .button = button, .kind = KeyBinding::Kind::Drag, .at = stone, .velocity = velocity};
+    };
+    ControlTable table;
+    table.bindings = {
+        drag(PlayerButton::Up, {0, kKeyGentlePush}), drag(PlayerButton::Press, {0, kKeyHardPush}),
+        drag(PlayerButton::Left, {-kKeyAim, 0}), drag(PlayerButton::Right, {kKeyAim, 0})};
+    return table;
 }
 
 eng::Scene* CurlingGame::scene() {

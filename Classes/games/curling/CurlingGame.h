@@ -66,6 +66,10 @@ public:
     static int pointsAt(float distanceFromCentre);
 
     static const GameRecord& record();
+    static ControlTable controls(const BaseGame& game);
+    static constexpr float kKeyGentlePush = 700;  // points a second the key's finger moves
+    static constexpr float kKeyHardPush = 1500;
+    static constexpr float kKeyAim = 300;
     static eng::Scene* scene();
     // The layer on a scene's physics world (null: the stones stay where they are put).
     static CurlingGame* create(eng::PhysicsWorld* world);

@@ -8,10 +8,12 @@
 #include "game/support/MatchFixture.h"
 #include "match/StartLayer.h"
 
+#include "Controls/CSNode.h"
 #include "games/butterfly/ButterflyContainer.h"
 #include "games/butterfly/ButterflyGame.h"
 #include "games/crazyhit/CrazyhitContainer.h"
 #include "games/crazyhit/CrazyhitGame.h"
+#include "games/curling/CurlingGame.h"
 #include "games/hockey/HockeyContainer.h"
 #include "games/hockey/HockeyGame.h"
 #include "games/icecream/IcecreamContainer.h"
@@ -260,6 +262,29 @@ TEST_F(KeyPlay, PlayersGetReadyOnTheStartScreenByKeys) {
             return gameAs<MoleGame>() != nullptr;
         },
         20));
+}
+
+// Curling by keys: holding Enter (Space) drags the stone out of the throwing zone and lets it
+// go; the turn then passes to the other player.
+TEST_F(KeyPlay, CurlingStonesAreThrownByHoldingAKey) {
+    startMatch(CurlingGame::kMacro);
+    auto* curling = gameAs<CurlingGame>();
+    ASSERT_NE(curling, nullptr);
+    ASSERT_NE(keyplay::attachTo(curling), nullptr);
+    ASSERT_TRUE(stepUntilBothReady());
+    stepSeconds(0.5);
+    ASSERT_NE(curling->currentStone, nullptr);
+    const bool top = curling->turnToggle;
+    const int key = top ? kSpace : kEnter;
+    press(key);
+    ASSERT_TRUE(stepSecondsUntil(
+        [curling] {
+            return curling->currentStone &&
+                   curling->currentStone->getTag() != CurlingGame::kUnreleasedTag;
+        },
+        3));
+    release(key);
+    ASSERT_TRUE(stepSecondsUntil([curling] { return curling->throwCount > 0; }, 30));
 }
 
 // Platform's three colour buttons lie left, middle and right on each half: the keys press
