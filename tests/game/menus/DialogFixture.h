@@ -9,6 +9,7 @@
 #include "engine/menu/MenuItem.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/ScreenNodes.h"
 #include "menus/IngameLayer.h"
 #include "persistence/Utility.h"
 #include "persistence/ValueSystem.h"
@@ -62,24 +63,12 @@ protected:
     }
     // A node by name anywhere under `from`.
     static eng::Node* findNamed(eng::Node* from, const std::string& name) {
-        if (!from) return nullptr;
-        if (from->getName() == name) return from;
-        for (eng::Node* child : from->getChildren())
-            if (eng::Node* found = findNamed(child, name)) return found;
-        return nullptr;
+        return screen_nodes::findNamed(from, name);
     }
     // The middle of a node's box on the screen.
-    static eng::Vec2 centreOf(eng::Node* node) {
-        const eng::Size size = node->getContentSize();
-        return node->convertToWorldSpace({size.width / 2, size.height / 2});
-    }
+    static eng::Vec2 centreOf(eng::Node* node) { return screen_nodes::centreOf(node); }
     // The node's box on the screen, however it is turned.
-    static eng::Rect screenBox(eng::Node* node) {
-        const eng::Size size = node->getContentSize();
-        const eng::Vec2 a = node->convertToWorldSpace({0, 0});
-        const eng::Vec2 b = node->convertToWorldSpace({size.width, size.height});
-        return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
-    }
+    static eng::Rect screenBox(eng::Node* node) { return screen_nodes::screenBox(node); }
     void press(eng::Node* button) {
         ASSERT_NE(button, nullptr);
         tap(centreOf(button));

@@ -24,30 +24,7 @@ protected:
     }
 
     // Everything the frame file draws, on the screen.
-    static eng::Rect drawnBox(eng::Node* node) {
-        eng::Rect box;
-        bool any = false;
-        std::function<void(eng::Node*)> visit = [&](eng::Node* at) {
-            if (!at->isVisible()) return;
-            if (dynamic_cast<eng::Sprite*>(at)) {
-                const eng::Rect part = screenBox(at);
-                if (!any) {
-                    box = part;
-                    any = true;
-                } else {
-                    const float x0 = std::min(box.minX(), part.minX());
-                    const float y0 = std::min(box.minY(), part.minY());
-                    const float x1 = std::max(box.maxX(), part.maxX());
-                    const float y1 = std::max(box.maxY(), part.maxY());
-                    box = {x0, y0, x1 - x0, y1 - y0};
-                }
-            }
-            for (eng::Node* child : at->getChildren())
-                visit(child);
-        };
-        visit(node);
-        return box;
-    }
+    static eng::Rect drawnBox(eng::Node* node) { return screen_nodes::drawnBox(node, false); }
     // Every label under `node`.
     static void collectLabels(eng::Node* node, std::vector<eng::Label*>& labels) {
         if (auto* label = dynamic_cast<eng::Label*>(node)) labels.push_back(label);

@@ -22,30 +22,7 @@ protected:
                std::to_string(static_cast<int>(screen.height));
     }
     // Everything drawn under a node, on the screen.
-    static eng::Rect drawnBox(eng::Node* node) {
-        eng::Rect box;
-        bool any = false;
-        std::function<void(eng::Node*)> visit = [&](eng::Node* at) {
-            if (!at->isVisible()) return;
-            if (dynamic_cast<eng::Sprite*>(at) || dynamic_cast<eng::Label*>(at)) {
-                const eng::Rect part = screenBox(at);
-                if (!any) {
-                    box = part;
-                    any = true;
-                } else {
-                    const float x0 = std::min(box.minX(), part.minX());
-                    const float y0 = std::min(box.minY(), part.minY());
-                    const float x1 = std::max(box.maxX(), part.maxX());
-                    const float y1 = std::max(box.maxY(), part.maxY());
-                    box = {x0, y0, x1 - x0, y1 - y0};
-                }
-            }
-            for (eng::Node* child : at->getChildren())
-                visit(child);
-        };
-        visit(node);
-        return box;
-    }
+    static eng::Rect drawnBox(eng::Node* node) { return screen_nodes::drawnBox(node, true); }
     static bool onScreen(const eng::Rect& box) {
         const eng::Size win = eng::Director::getInstance()->getWinSize();
         constexpr float kSlack = 2;
