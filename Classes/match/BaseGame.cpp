@@ -9,6 +9,7 @@
 #include "core/Global.h"
 #include "core/NotificationNames.h"
 #include "engine/actions/Actions.h"
+#include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/notify/NotificationCenter.h"
@@ -261,6 +262,8 @@ void BaseGame::gameSetBody(float) {
 
 void BaseGame::onGameSetOver() {
     if (isDraw) {
+        const Global* global = Global::GetInstance();
+        eng::log("match drawn %d:%d, replaying", global->bottomScore, global->topScore);
         Global::GetInstance()->startCurGame();
         Utility::showBanner(false);
     } else {
