@@ -248,4 +248,91 @@ TEST_F(KeyMatchWindow, HockeyIsPlayedToTheEndScreenByKeysAlone) {
         << "the top's keys steer with a finger of their own";
 }
 
+// The bottom player plays Mole by eye: the arrows move the yellow ring among the holes, and
+// Enter taps when the other player's cat (the black and white one; the bottom player's own
+// is the orange tabby) is up in the ring. The top player only moves their ring about, so the
+// bottom reaches 30 first.
+class KeyMoleWindow : public KeyMatchWindow {
+protected:
+    struct Look {
+        bool ringFound = false;
+        bool opponentUp = false;
+    };
+    static bool isRing(const Rgb& p) { return p.r > 225 && p.g > 222 && p.b > 55 && p.b < 110; }
+    static bool isDark(const Rgb& p) { return std::max({p.r, p.g, p.b}) < 70; }
+    static bool isWhite(const Rgb& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+    static bool isOrange(const Rgb& p) { return p.r > 200 && p.g > 100 && p.g < 190 && p.b < 110; }
+    // Where the bottom player's ring is, and what stands in it.
+    Look look() const {
+        double sumX = 0, sumY = 0;
+        int count = 0;
+        for (float y = 60; y < 1000; y += 4)
+            for (float x = 0; x < 1536; x += 4)
+                if (isRing(at(x, y))) {
+                    sumX += x;
+                    sumY += y;
+                    ++count;
+                }
+        Look seen;
+        if (count < 40) return seen;
+        seen.ringFound = true;
+        const float cx = static_cast<float>(sumX / count), cy = static_cast<float>(sumY / count);
+        int dark = 0, white = 0, orange = 0, all = 0;
+        for (float dy = -80; dy <= 80; dy += 4)
+            for (float dx = -80; dx <= 80; dx += 4) {
+                if (dx * dx + dy * dy > 80 * 80) continue;
+                const Rgb p = at(cx + dx, cy + dy);
+                ++all;
+                dark += isDark(p);
+                white += isWhite(p);
+                orange += isOrange(p);
+            }
+        seen.opponentUp = dark > all / 8 && white > all / 30 && orange < all / 20;
+        return seen;
+    }
+};
+
+TEST_F(KeyMoleWindow, MoleIsPlayedToTheEndScreenByKeysAlone) {
+    launch("mole");
+    press("Right");
+    ASSERT_TRUE(test::waitForLine(log_, "start: key hints for the keyboard", 5))
+        << test::readText(log_);
+    bothReady();
+
+    const char* const ways[] = {"Left", "Right", "Up", "Down"};
+    const char* const topWays[] = {"a", "d", "w", "s"};
+    const auto start = Clock::now();
+    bool ended = false;
+    int taps = 0, step = 0;
+    bool tapped = false;
+    while (!ended && secondsSince(start) < 80) {
+        // A cat that was hit ducks: on to the next hole rather than tap it again.
+        const Look seen = tapped ? Look{} : look();
+        tapped = seen.opponentUp;
+        if (seen.opponentUp) {
+            press("Return");
+            ++taps;
+        } else {
+            press(ways[(step * 7 + step / 4) % 4]);
+        }
+        if (++step % 10 == 0) {
+            press(topWays[(step / 10) % 4]);
+            ended = endScreenShows();
+        }
+        pause(0.06);
+    }
+    RecordProperty("match_seconds", static_cast<int>(secondsSince(start)));
+    RecordProperty("taps", taps);
+    pause(2.5);  // the curtains open on the scores
+    keepPicture("window_keys_mole_end");
+    EXPECT_TRUE(ended) << "no end screen after " << secondsSince(start) << " s and " << taps
+                       << " taps\n"
+                       << test::readText(log_);
+    const std::string log = test::readText(log_);
+    EXPECT_NE(log.find("input: key pressed 104"), std::string::npos) << "Enter taps";
+    EXPECT_NE(log.find("input: key pressed 111"), std::string::npos) << "D moves the top's ring";
+    EXPECT_NE(log.find("input: touch began 702"), std::string::npos)
+        << "the bottom's keys tap with a finger of their own";
+}
+
 }  // namespace
