@@ -223,6 +223,8 @@ TEST_F(KeyMatchWindow, HockeyIsPlayedToTheEndScreenByKeysAlone) {
     press("Right");
     ASSERT_TRUE(test::waitForLine(log_, "start: key hints for the keyboard", 5))
         << test::readText(log_);
+    pause(3);  // how to play slides by; the tutorial with the keys waits
+    keepPicture("window_keys_hockey_start");
     bothReady();
 
     // The top player slides off to the left and waits there; the bottom one keeps to the
