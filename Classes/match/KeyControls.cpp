@@ -1,5 +1,6 @@
 #include "match/KeyControls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,6 +55,74 @@ ControlTable tapOnOwnHalf(const std::vector<PlayerButton>& buttons, const eng::V
     for (PlayerButton button : buttons)
         table.bindings.push_back({.button = button, .kind = KeyBinding::Kind::Tap, .at = at});
     return table;
+}
+
+namespace {
+
+// Where a tap at a fixed point lies across the half, when the table taps two or three places:
+// the player reads "left", "middle", "right" where the game shows its buttons side by side.
+std::string tapWordOf(const KeyBinding& binding, const std::vector<float>& tapColumns) {
+    if (binding.windowPointFor || tapColumns.size() < 2 || tapColumns.size() > 3) return "Keys_Tap";
+    const auto column = std::find(tapColumns.begin(), tapColumns.end(), binding.at.x);
+    const size_t index = static_cast<size_t>(column - tapColumns.begin());
+    if (index == 0) return "Keys_TapLeft";
+    if (index + 1 == tapColumns.size()) return "Keys_TapRight";
+    return "Keys_TapMiddle";
+}
+
+std::string wordOf(const KeyBinding& binding, const std::vector<float>& tapColumns) {
+    switch (binding.kind) {
+        case KeyBinding::Kind::Tap:
+            return tapWordOf(binding, tapColumns);
+        case KeyBinding::Kind::Hold:
+            return "Keys_Hold";
+        case KeyBinding::Kind::Drag:
+            if (std::abs(binding.velocity.x) >= std::abs(binding.velocity.y)) return "Keys_Slide";
+            return binding.velocity.y > 0 ? "Keys_Push" : "Keys_Pull";
+        case KeyBinding::Kind::Pick:
+            return isDirection(binding.button) ? "Keys_Pick" : "Keys_PickTap";
+    }
+    return "Keys_Tap";
+}
+
+}  // namespace
+
+std::vector<ControlHint> describeControls(const ControlTable& table) {
+    std::vector<float> tapColumns;
+    for (const KeyBinding& binding : table.bindings)
+        if (binding.kind == KeyBinding::Kind::Tap && !binding.windowPointFor)
+            tapColumns.push_back(binding.at.x);
+    std::sort(tapColumns.begin(), tapColumns.end());
+    tapColumns.erase(std::unique(tapColumns.begin(), tapColumns.end()), tapColumns.end());
+
+    // Taps at places across the half read from left to right; the rest in button order.
+    struct Ordered {
+        ControlHint hint;
+        int order;
+    };
+    std::vector<Ordered> found;
+    for (const KeyBinding& binding : table.bindings) {
+        const std::string what = wordOf(binding, tapColumns);
+        auto at = std::find_if(found.begin(), found.end(),
+                               [&what](const Ordered& o) { return o.hint.what == what; });
+        if (at == found.end()) at = found.insert(found.end(), Ordered{{{}, what}, 1000});
+        std::vector<PlayerButton>& buttons = at->hint.buttons;
+        if (std::find(buttons.begin(), buttons.end(), binding.button) == buttons.end())
+            buttons.push_back(binding.button);
+        const auto column = std::find(tapColumns.begin(), tapColumns.end(), binding.at.x);
+        const bool across = what != "Keys_Tap" && binding.kind == KeyBinding::Kind::Tap;
+        const int order = across ? static_cast<int>(column - tapColumns.begin())
+                                 : kPlayerButtonCount + static_cast<int>(binding.button);
+        at->order = std::min(at->order, order);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Ordered& a, const Ordered& b) { return a.order < b.order; });
+    std::vector<ControlHint> hints;
+    for (Ordered& o : found) {
+        std::sort(o.hint.buttons.begin(), o.hint.buttons.end());
+        hints.push_back(std::move(o.hint));
+    }
+    return hints;
 }
 
 bool playerKeyOf(int keyCode, PlayerKey& out) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/input/EventDispatcher.h"
@@ -45,6 +46,18 @@ struct ControlTable {
 // A table for games where any tap on one's own half does the one thing: each of `buttons`
 // taps `at` (in the side's frame).
 ControlTable tapOnOwnHalf(const std::vector<PlayerButton>& buttons, const eng::Vec2& at);
+
+// A table in a player's words, for screens that explain the keys: each hint is one thing the
+// player can do and the buttons that do it, in the order of PlayerButton. `what` is a key of
+// the strings files, read from the kind of each binding: a tap ("Keys_Tap", or left, middle
+// and right when a table taps two or three places across the half), a hold, a drag by the
+// way it moves (slide, push, pull), moving the pick ring and tapping it. Buttons that read
+// the same share a hint; a button the table does not use is in none.
+struct ControlHint {
+    std::vector<PlayerButton> buttons{};
+    std::string what{};
+};
+std::vector<ControlHint> describeControls(const ControlTable& table);
 
 // Which player a key belongs to and which of their buttons it is.
 struct PlayerKey {

@@ -1,6 +1,7 @@
 #include "match/StartContainer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -8,9 +9,13 @@
 #include "Controls/ScrollRectNode.h"
 #include "core/Global.h"
 #include "engine/actions/Actions.h"
+#include "engine/director/Director.h"
 #include "engine/render/Label.h"
+#include "engine/render/ShapeNode.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Layer.h"
+#include "games/GameList.h"
+#include "match/BaseGame.h"
 #include "persistence/Utility.h"
 
 namespace {
@@ -44,6 +49,138 @@ constexpr float kCatMargin = 80;  // the cat frame keeps clear of both edges of 
 // further, side to side. On the 3:4 screen the ready cat's paw just meets the window's edge;
 // on narrower screens it comes down in size to do the same.
 constexpr float kCatDrawingOverBox = 1.2f;
+
+// Key hints: key caps, each group followed by what it does, in the band between the strip
+// along the middle of the window and the top of the tutorial's picture. The band is low on a
+// wide window and taller on a narrow one, where the tutorial comes down in size: the hints
+// take one row or two, whichever lets them stand larger, and come down in size to fit.
+constexpr float kHintsTop = 932;        // the strip at H/2 - 90 starts just above
+constexpr float kTutorialMiddle = 570;  // the tutorial's picture, above the side's edge
+constexpr float kTutorialReach = 300;   // tutorial pictures reach this far above their middle
+constexpr float kHintsClearance = 4;    // between the hints and the tutorial's picture
+constexpr float kHintsMargin = 48;      // from the window's sides
+constexpr float kHintRowHeight = 66;    // a key cap with its edge and outline
+constexpr float kHintFontSize = 38;
+constexpr float kCapFontSize = 30;
+constexpr float kCapHeight = 52;
+constexpr float kCapEdge = 6;     // the darker lower edge of a key cap
+constexpr float kCapOutline = 4;  // the dark line round it
+constexpr float kCapPadding = 14;
+constexpr float kCapCorner = 12;
+constexpr float kCapGap = 8;
+constexpr float kCapToWord = 14;
+constexpr float kHintGap = 46;
+const eng::Color4B kHintWordColor{255, 255, 255, 255};
+const eng::Color4B kHintOutline{24, 42, 96, 255};
+const eng::Color4B kCapOutlineColor{24, 32, 64, 255};
+const eng::Color4B kKeyFace{250, 250, 255, 255};
+const eng::Color4B kKeyEdge{160, 176, 210, 255};
+const eng::Color4B kKeyText{34, 44, 78, 255};
+const eng::Color4B kPadPressFace{92, 196, 84, 255};
+const eng::Color4B kPadAltFace{78, 138, 236, 255};
+const eng::Color4B kPadStickFace{84, 92, 118, 255};
+const eng::Color4B kPadText{255, 255, 255, 255};
+
+// The name on a player's button: the keys of that player's end of the keyboard, or the
+// controller's (the d-pad's ways, A, and X for the second button; Y does the same).
+std::string capTextOf(bool isTop, PlayerButton button, eng::InputKind kind) {
+    static const char* const kPad[] = {"\u25C0", "\u25B6", "\u25B2", "\u25BC", "A", "X"};
+    static const char* const kRightHand[] = {"\u2190", "\u2192",    "\u2191",
+                                             "\u2193", "Key_Enter", "Key_RightShift"};
+    static const char* const kLeftHand[] = {"A", "D", "W", "S", "Key_Space", "Key_LeftShift"};
+    const size_t i = static_cast<size_t>(button);
+    if (kind == eng::InputKind::Controller) return kPad[i];
+    const char* name = isTop ? kLeftHand[i] : kRightHand[i];
+    if (button == PlayerButton::Press || button == PlayerButton::Alt)
+        return Global::GetInstance()->getString(name);
+    return name;
+}
+
+// A rounded box from (0, 0) to (w, h), corners in order.
+std::vector<eng::Vec2> roundedBox(float w, float h, float r) {
+    constexpr int kArc = 5;
+    constexpr float kQuarter = 1.5707963f;
+    const eng::Vec2 centres[] = {{w - r, r}, {w - r, h - r}, {r, h - r}, {r, r}};
+    std::vector<eng::Vec2> corners;
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i <= kArc; ++i) {
+            const float a = kQuarter * (static_cast<float>(c) - 1 + static_cast<float>(i) / kArc);
+            corners.push_back({centres[c].x + r * std::cos(a), centres[c].y + r * std::sin(a)});
+        }
+    return corners;
+}
+
+std::vector<eng::Vec2> shifted(std::vector<eng::Vec2> corners, eng::Vec2 by) {
+    for (eng::Vec2& corner : corners)
+        corner = corner + by;
+    return corners;
+}
+
+// One key cap or controller button from x = 0, its middle on y = 0 so that rows line up;
+// `width` is set to the room it takes.
+eng::Node* makeCap(const std::string& text, bool isController, PlayerButton button, float& width) {
+    eng::Label* label = Global::genSysLabel(text, kCapFontSize, {}, eng::TextHAlignment::Center,
+                                            eng::TextVAlignment::Center);
+    const float h = kCapHeight;
+    eng::Color4B face = kKeyFace, edge = kKeyEdge, ink = kKeyText;
+    if (isController) {
+        face = button == PlayerButton::Press ? kPadPressFace
+               : button == PlayerButton::Alt ? kPadAltFace
+                                             : kPadStickFace;
+        edge = {static_cast<uint8_t>(face.r * 0.65f), static_cast<uint8_t>(face.g * 0.65f),
+                static_cast<uint8_t>(face.b * 0.65f), 255};
+        ink = kPadText;
+    }
+    // Controller buttons are round, keys boxes with rounded corners.
+    const float w = isController ? h : std::max(h, label->getContentSize().width + 2 * kCapPadding);
+    const float r = isController ? h / 2 : kCapCorner;
+    const float o = kCapOutline;
+    eng::ShapeNode* cap = eng::ShapeNode::create();
+    cap->setContentSize({w + 2 * o, h + kCapEdge + 2 * o});
+    cap->drawSolidPolygon(roundedBox(w + 2 * o, h + kCapEdge + 2 * o, r + o), kCapOutlineColor);
+    cap->drawSolidPolygon(shifted(roundedBox(w, h, r), {o, o}), edge);
+    cap->drawSolidPolygon(shifted(roundedBox(w, h, r), {o, o + kCapEdge}), face);
+    cap->setPosition(-o, -(h + kCapEdge) / 2 - o);
+    label->setTextColor(ink);
+    label->setPosition(o + w / 2, o + kCapEdge + h / 2);
+    cap->addChild(label);
+    width = w;
+    return cap;
+}
+
+// The caps of one hint and what they do, from x = 0; `width` is set to the room it takes.
+eng::Node* makeHintGroup(const ControlHint& hint, bool isTop, eng::InputKind kind, float& width) {
+    eng::Node* group = eng::Node::create();
+    float x = 0;
+    for (PlayerButton button : hint.buttons) {
+        float capWidth = 0;
+        eng::Node* cap = makeCap(capTextOf(isTop, button, kind), kind == eng::InputKind::Controller,
+                                 button, capWidth);
+        cap->setPositionX(cap->getPositionX() + x);
+        group->addChild(cap);
+        x += capWidth + kCapGap;
+    }
+    x += kCapToWord - kCapGap;
+    eng::Label* word =
+        Global::genSysLabel(Global::GetInstance()->getString(hint.what), kHintFontSize, {},
+                            eng::TextHAlignment::Left, eng::TextVAlignment::Center);
+    word->setTextColor(kHintWordColor);
+    word->enableOutline(kHintOutline, 4);
+    word->setAnchorPoint({0, 0.5f});
+    word->setPosition(x, 0);
+    group->addChild(word);
+    width = x + word->getContentSize().width;
+    return group;
+}
+
+// The whole game's table as a player reads it. The table is asked for outside a match (no
+// layer of the game runs yet), so a plain game layer stands in for it.
+std::vector<ControlHint> readKeyHints() {
+    const GameRecord* record = games::byMacro(Global::GetInstance()->curGameMacro);
+    if (!record || !record->controls) return {};
+    eng::RefPtr<BaseGame> outsideAMatch = BaseGame::create();
+    return describeControls(record->controls(*outsideAMatch));
+}
 
 // The whole timeline, over and over.
 CSNode* loopingAnimation(const std::string& file) {
@@ -91,6 +228,8 @@ StartContainer::StartContainer(bool top) : SideContainer(top) {
 }
 
 void StartContainer::clearStage(float x) {
+    showsTutorial_ = false;
+    keyHints_ = nullptr;
     stage->removeAllChildren();
     stage->stopAllActions();
     stage->setPositionX(x);
@@ -158,7 +297,7 @@ void StartContainer::addGameContent() {
 
     CSNode* tutorial = loopingAnimation(tutorialFileOf(global->getCurGameName()));
     tutorial->setScale(s);
-    tutorial->setPosition(-60, 570);
+    tutorial->setPosition(-60, kTutorialMiddle);
     stage->addChild(tutorial);
 
     eng::Label* text = Global::genSysLabel(
@@ -171,6 +310,76 @@ void StartContainer::addGameContent() {
     text->setPosition(-16, 166);
     text->setScale(s);
     stage->addChild(text);
+
+    showsTutorial_ = true;
+    addKeyHints();
+}
+
+// --- key hints ---------------------------------------------------------------------------------
+
+const std::vector<ControlHint>& StartContainer::getKeyHints() {
+    if (!hintsRead_) {
+        hints_ = readKeyHints();
+        hintsRead_ = true;
+    }
+    return hints_;
+}
+
+void StartContainer::showKeyHints(eng::InputKind kind) {
+    if (kind == hintsFor_) return;
+    hintsFor_ = kind;
+    if (!showsTutorial_) return;
+    if (keyHints_) keyHints_->removeFromParent();
+    keyHints_ = nullptr;
+    addKeyHints();
+}
+
+void StartContainer::addKeyHints() {
+    if (hintsFor_ == eng::InputKind::Touch || isAI || getKeyHints().empty()) return;
+    std::vector<eng::Node*> groups;
+    std::vector<float> widths;
+    for (const ControlHint& hint : getKeyHints()) {
+        float width = 0;
+        groups.push_back(makeHintGroup(hint, isTop, hintsFor_, width));
+        widths.push_back(width);
+    }
+    // Groups [0, split) on the first row, the rest on the second (none when split is the end).
+    auto rowWidth = [&widths](size_t from, size_t to) {
+        float width = 0;
+        for (size_t i = from; i < to; ++i)
+            width += widths[i] + (i > from ? kHintGap : 0);
+        return width;
+    };
+    const float room = viewSize.width - 2 * kHintsMargin;
+    const float band = kHintsTop - (kTutorialMiddle + kTutorialReach * Utility::getPhoneXScale()) -
+                       kHintsClearance;
+    size_t split = groups.size();
+    float scale = std::min({1.0f, room / rowWidth(0, split), band / kHintRowHeight});
+    for (size_t at = 1; at < groups.size(); ++at) {
+        const float widest = std::max(rowWidth(0, at), rowWidth(at, groups.size()));
+        const float fit = std::min({1.0f, room / widest, band / (2 * kHintRowHeight)});
+        if (fit > scale) {
+            scale = fit;
+            split = at;
+        }
+    }
+
+    keyHints_ = eng::Node::create();
+    const int rows = split < groups.size() ? 2 : 1;
+    // Rows stand in the middle of the band.
+    keyHints_->setPosition(0, kHintsTop - band / 2);
+    keyHints_->setScale(scale);
+    for (int row = 0; row < rows; ++row) {
+        const size_t from = row == 0 ? 0 : split, to = row == 0 ? split : groups.size();
+        float x = -rowWidth(from, to) / 2;
+        const float y = kHintRowHeight * ((rows - 1) / 2.0f - static_cast<float>(row));
+        for (size_t i = from; i < to; ++i) {
+            groups[i]->setPosition(x, y);
+            keyHints_->addChild(groups[i]);
+            x += widths[i] + kHintGap;
+        }
+    }
+    stage->addChild(keyHints_, kKeyHintsZOrder);
 }
 
 void StartContainer::onEnterTapReady() {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include "engine/input/EventDispatcher.h"
+#include "match/KeyControls.h"
 #include "match/SideContainer.h"
 
 namespace eng {
@@ -35,6 +39,16 @@ public:
     void onGotReadyFadeIn();
     void onEnterGotReady();
     void removeLoading();
+    // Keys or controller buttons beside the tutorial for a player who plays with them, each
+    // with what it does in this game; nothing for touch. Follows the tutorial's content.
+    void showKeyHints(eng::InputKind kind);
+    // What the hints say, read from the game's control table: a player's buttons by the
+    // strings key of what they do.
+    const std::vector<ControlHint>& getKeyHints();
+    // The hints on the stage, or null while none show.
+    eng::Node* getKeyHintsNode() const { return keyHints_; }
+
+    static constexpr int kKeyHintsZOrder = 30;
 
     eng::Node* getStage() const { return stage; }
     eng::Sprite* getLoadingSprite() const { return loadingSprite; }
@@ -53,6 +67,13 @@ private:
     eng::Node* addCatFrame();
     float fitInsideWindowSides(eng::Node* figure) const;
 
+    void addKeyHints();
+
     eng::Node* stage = nullptr;            // child
     eng::Sprite* loadingSprite = nullptr;  // child until removed
+    eng::InputKind hintsFor_ = eng::InputKind::Touch;
+    bool showsTutorial_ = false;      // the stage holds the game's tutorial
+    eng::Node* keyHints_ = nullptr;   // on the stage, while hints show
+    std::vector<ControlHint> hints_;  // read once
+    bool hintsRead_ = false;
 };

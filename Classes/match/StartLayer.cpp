@@ -1,6 +1,7 @@
 #include "match/StartLayer.h"
 
 #include "core/Global.h"
+#include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
@@ -82,6 +83,21 @@ void StartLayer::update(float) {
     }
     ++frameCount;
     if (frameCount > kFrameCountCeiling) frameCount = kFrameCountRestart;
+    showKeyHints();
+}
+
+// Players on keys or controllers see theirs beside the tutorial, from the first press on.
+void StartLayer::showKeyHints() {
+    if (!hasSides()) return;
+    const eng::InputKind kind =
+        eng::Director::getInstance()->getEventDispatcher().getLastInputKind();
+    if (kind == hintsFor_) return;
+    hintsFor_ = kind;
+    eng::log("start: key hints %s", kind == eng::InputKind::Keyboard     ? "for the keyboard"
+                                    : kind == eng::InputKind::Controller ? "for controllers"
+                                                                         : "off");
+    topSide->showKeyHints(kind);
+    bottomSide->showKeyHints(kind);
 }
 
 // The back key in the first frames leaves for the menu through a fade, and endGame has already

@@ -50,6 +50,7 @@ private:
     void onTouchesEnded(const std::vector<eng::Touch*>& touches);
     void onTouchesCancelled(const std::vector<eng::Touch*>& touches);
     void onSideTapped(StartContainer* side);
+    void showKeyHints();
     bool hasSides() const { return topSide && bottomSide; }
 
     int frameCount = 0;
@@ -59,6 +60,7 @@ private:
     StartContainer* topSide = nullptr;     // child
     StartContainer* bottomSide = nullptr;  // child
     bool startAsked_ = false;
+    eng::InputKind hintsFor_ = eng::InputKind::Touch;  // what the sides were last told
     eng::RefPtr<eng::TouchAllAtOnceListener> touchListener_;
     eng::RefPtr<eng::KeyboardListener> keyboard_;
 };

@@ -14,6 +14,10 @@ class Node;
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
+// What the player last played with. Screens that explain the controls show the keys or the
+// controller's buttons only to someone using them.
+enum class InputKind { Touch, Keyboard, Controller };
+
 // Key codes the game reacts to.
 // The keys the game hears. The platform turns its own key and controller codes into these;
 // the first controller speaks the right-hand keys, the second the left-hand ones.
@@ -153,6 +157,11 @@ public:
 
     size_t getActiveTouchCount() const { return activeTouches_.size(); }
 
+    // Set by the platform as a person's input arrives (a finger or the mouse, a key, a
+    // controller). The touches that keys or bots make on the same path leave it as it is.
+    void setLastInputKind(InputKind kind) { lastInputKind_ = kind; }
+    InputKind getLastInputKind() const { return lastInputKind_; }
+
 private:
     struct Entry {
         RefPtr<EventListener> listener;
@@ -178,6 +187,7 @@ private:
     std::vector<RefPtr<Touch>> activeTouches_;
     bool enabled_ = true;
     uint64_t order_ = 0;
+    InputKind lastInputKind_ = InputKind::Touch;
 };
 
 }  // namespace eng

@@ -1,5 +1,7 @@
 #include "Controllers.h"
 
+#include <cstdlib>
+
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 
@@ -41,6 +43,12 @@ int Controllers::playerOf(SDL_JoystickID id) const {
     for (int slot = 0; slot < kPlayers; ++slot)
         if (pads_[slot].controller && pads_[slot].id == id) return slot;
     return -1;
+}
+
+bool Controllers::isPress(const SDL_Event& event) {
+    if (event.type == SDL_CONTROLLERBUTTONDOWN) return true;
+    return event.type == SDL_CONTROLLERAXISMOTION &&
+           std::abs(static_cast<int>(event.caxis.value)) >= kStickPress;
 }
 
 bool Controllers::handleEvent(const SDL_Event& event) {

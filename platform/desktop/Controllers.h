@@ -42,6 +42,9 @@ public:
 
     // Takes the controller events among SDL's; true when the event was one of them.
     bool handleEvent(const SDL_Event& event);
+    // A player pressing something on a controller: a button, or a stick pushed past the
+    // point that presses a direction.
+    static bool isPress(const SDL_Event& event);
 
     bool isConnected(int player) const;
     // Lets go of every held button (the window lost its focus: the releases would not come).

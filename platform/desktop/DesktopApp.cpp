@@ -267,7 +267,30 @@ bool DesktopApp::pumpEvents() {
     return !quit_;
 }
 
+namespace {
+
+// What the player last played with, for the screens that show keys or buttons. Only a press
+// counts: a mouse nudged or a stick resting near its middle does not take the hints away.
+void noteInputKind(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+            dispatcher().setLastInputKind(eng::InputKind::Keyboard);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_FINGERDOWN:
+            dispatcher().setLastInputKind(eng::InputKind::Touch);
+            break;
+        default:
+            if (Controllers::isPress(event))
+                dispatcher().setLastInputKind(eng::InputKind::Controller);
+            break;
+    }
+}
+
+}  // namespace
+
 void DesktopApp::handleEvent(const SDL_Event& event) {
+    noteInputKind(event);
     if (controllers_ && controllers_->handleEvent(event)) return;
     switch (event.type) {
         case SDL_QUIT:

@@ -14,6 +14,8 @@ constexpr TextRule kMessageNumber{TextKind::number, 32, 3};
 constexpr TextRule kSwitchLabel{TextKind::plain, 16, 1};  // settings rows, size 50
 constexpr TextRule kTutorial{TextKind::plain, 46, 2};     // start screen, size 42, no box
 constexpr TextRule kBubble{TextKind::phrases, 30, 1};     // speech bubble, size 22, 160 wide
+constexpr TextRule kKeyHint{TextKind::plain, 14, 1};      // start screen key hint, size 38
+constexpr TextRule kKeyCap{TextKind::plain, 8, 1};        // a key's name on its cap, size 32
 
 struct KeyFamily {
     std::string_view prefix;
@@ -68,6 +70,22 @@ const std::vector<std::pair<std::string_view, TextRule>>& singleKeys() {
         {"Common_WheelUnavail", kMessage},
         {"Common_WheelNotNetwork", kMessage},
         {"Common_WinAI", {TextKind::plain, 24, 1}},  // end-screen cup banner, size 36
+        // The start screen's key hints, size 38: what a player's buttons do, beside them...
+        {"Keys_Tap", kKeyHint},
+        {"Keys_TapLeft", kKeyHint},
+        {"Keys_TapMiddle", kKeyHint},
+        {"Keys_TapRight", kKeyHint},
+        {"Keys_Hold", kKeyHint},
+        {"Keys_Slide", kKeyHint},
+        {"Keys_Push", kKeyHint},
+        {"Keys_Pull", kKeyHint},
+        {"Keys_Pick", kKeyHint},
+        {"Keys_PickTap", kKeyHint},
+        // ...and the names of the keys that are words, on a key cap
+        {"Key_Enter", kKeyCap},
+        {"Key_Space", kKeyCap},
+        {"Key_RightShift", kKeyCap},
+        {"Key_LeftShift", kKeyCap},
     };
     return keys;
 }

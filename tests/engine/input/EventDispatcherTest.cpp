@@ -146,6 +146,20 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {"top began", "bottom began", "bottom moved", "bottom ended"}}));
 
+// Keys played as fingers and the bots' taps go down the touch path: they must not make the
+// game think the player picked up a finger or the mouse.
+TEST_F(InputTest, LastInputKindIsWhatThePlatformSaidNotWhatSyntheticInputDid) {
+    EXPECT_EQ(dispatcher().getLastInputKind(), eng::InputKind::Touch) << "until told otherwise";
+    for (eng::InputKind kind : {eng::InputKind::Keyboard, eng::InputKind::Controller}) {
+        dispatcher().setLastInputKind(kind);
+        dispatcher().touchDown(700, {100, 100});
+        dispatcher().touchUp(700, {100, 100});
+        dispatcher().keyPressed(eng::KeyCode::kEnter);
+        dispatcher().keyReleased(eng::KeyCode::kEnter);
+        EXPECT_EQ(dispatcher().getLastInputKind(), kind);
+    }
+}
+
 TEST_F(InputTest, ListenerWithoutBeganClaimsNothing) {
     auto* deaf = TouchOneByOneListener::create();
     deaf->setSwallowTouches(true);
