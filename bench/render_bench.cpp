@@ -6,7 +6,9 @@
 // frame; its last line is "min ratio: X", ours over SDL's, the smallest over the N tried.
 // Submission-bound: sprites of 2 px, so filling costs little and the frame is the work of
 // getting the sprites to the GPU (for us: node transforms, quads, batching, upload); its
-// lines are "submission-bound ratio: X" over SDL and "submission-bound ratio vs SFML: X".
+// lines are "submission-bound ratio: X" over SDL and "submission-bound ratio vs SFML: X",
+// both by frames a second, then the same by CPU a frame on the drawing thread, which a busy
+// machine disturbs less.
 //
 // Our side is a scene as a game builds it: a layer of sprite nodes, each moved and turned
 // through the node's own setters every frame. The others draw the same movers with their
@@ -16,7 +18,7 @@
 // process forked before any GL is touched, so that no GLX and EGL contexts meet in one
 // thread.
 //
-//   render_bench [--seconds S] [--counts 250,1000,...] [--tiny-counts 20000,...]
+//   render_bench [--seconds S] [--rounds N] [--counts 250,1000,...] [--tiny-counts 20000,...]
 //                [--only fill|submission] [--pictures DIR] [--profile ours|sdl|sfml [--frames N]]
 //
 // --pictures writes each side's frame after one second of movement, to compare; --profile
@@ -447,8 +449,11 @@ std::vector<int> parseCounts(const char* text) {
     return counts;
 }
 
+// Ours over the others, the least over the counts tried: by frames a second, and by CPU a
+// frame on the drawing thread (theirs over ours).
 struct Ratios {
     double overSdl = 1e9, overSfml = 1e9;
+    double threadOverSdl = 1e9, threadOverSfml = 1e9;
     bool ok = true;
 };
 
@@ -459,23 +464,32 @@ void keepBest(Speed& best, const Speed& round) {
     best.fps = std::max(best.fps, round.fps);
 }
 
-// Alternating short rounds, best of each: a busy moment on the machine hurts one round, not
-// one side. With `threadTimes` the lines also give each side's CPU time per frame on the
-// thread that draws.
+// Short rounds that take turns, best of each: a busy moment on the machine hurts one round,
+// not one side, and no side always goes first. With `threadTimes` the lines also give each
+// side's CPU time per frame on the thread that draws.
 Ratios runCase(const char* name, float spritePixels, const std::vector<int>& counts, double seconds,
-               bool threadTimes, const std::string& pictures, SfmlSide* sfml) {
+               int rounds, bool threadTimes, const std::string& pictures, SfmlSide* sfml) {
     Ratios ratios;
     for (int count : counts) {
         Job job;
         job.count = count;
         job.spritePixels = spritePixels;
-        job.seconds = seconds / 3;
+        job.seconds = seconds / rounds;
         unsigned drawCalls = 0;
         Speed ours, sdl, other;
-        for (int round = 0; round < 3; ++round) {
-            keepBest(ours, runOurs(job, drawCalls));
-            keepBest(sdl, runSdl(job));
-            if (sfml) keepBest(other, sfml->run(job));
+        for (int round = 0; round < rounds; ++round) {
+            for (int turn = 0; turn < 3; ++turn) {
+                switch ((round + turn) % 3) {
+                    case 0:
+                        keepBest(ours, runOurs(job, drawCalls));
+                        break;
+                    case 1:
+                        keepBest(sdl, runSdl(job));
+                        break;
+                    default:
+                        if (sfml) keepBest(other, sfml->run(job));
+                }
+            }
         }
         if (ours.fps <= 0 || sdl.fps <= 0) {
             std::printf("N=%d: no GL ES 2 context\n", count);
@@ -501,6 +515,7 @@ Ratios runCase(const char* name, float spritePixels, const std::vector<int>& cou
         };
         double ratio = ours.fps / sdl.fps;
         ratios.overSdl = std::min(ratios.overSdl, ratio);
+        ratios.threadOverSdl = std::min(ratios.threadOverSdl, sdl.threadMs / ours.threadMs);
         std::printf("N=%-6d ", count);
         side("ours", ours);
         std::printf(" (%u draw calls)   ", drawCalls);
@@ -508,6 +523,7 @@ Ratios runCase(const char* name, float spritePixels, const std::vector<int>& cou
         std::printf("   ratio %.2f", ratio);
         if (other.fps > 0) {
             ratios.overSfml = std::min(ratios.overSfml, ours.fps / other.fps);
+            ratios.threadOverSfml = std::min(ratios.threadOverSfml, other.threadMs / ours.threadMs);
             std::printf("   ");
             side("SFML", other);
             std::printf("   ratio %.2f", ours.fps / other.fps);
@@ -522,6 +538,7 @@ Ratios runCase(const char* name, float spritePixels, const std::vector<int>& cou
 
 int main(int argc, char** argv) {
     double seconds = 1.5;
+    int rounds = 5;
     // Below about a hundred sprites both sides only wait for the software rasteriser to clear
     // and present the frame, and come out even within the noise.
     std::vector<int> fillCounts{250, 1000, 5000, 20000};
@@ -532,6 +549,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
             seconds = std::max(0.1, std::atof(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--counts") && i + 1 < argc) {
             fillCounts = parseCounts(argv[++i]);
         } else if (!std::strcmp(argv[i], "--tiny-counts") && i + 1 < argc) {
@@ -549,7 +568,7 @@ int main(int argc, char** argv) {
             pictures = argv[++i];
         } else {
             std::fprintf(stderr,
-                         "usage: render_bench [--seconds S] [--counts 250,1000,...] "
+                         "usage: render_bench [--seconds S] [--rounds N] [--counts 250,1000,...] "
                          "[--tiny-counts 20000,...] [--only fill|submission] [--pictures DIR] "
                          "[--profile ours|sdl|sfml [--frames N]]\n");
             return 2;
@@ -573,20 +592,20 @@ int main(int argc, char** argv) {
                     job.count, static_cast<double>(job.spritePixels), speed.fps, speed.threadMs);
         return speed.fps > 0 ? 0 : 1;
     }
-    std::printf("%d x %d pixels, best of 3 rounds in %.1f s a side\n", kScreenWide, kScreenHigh,
-                seconds);
+    std::printf("%d x %d pixels, best of %d rounds in %.1f s a side\n", kScreenWide, kScreenHigh,
+                rounds, seconds);
     if (!withSfml) std::printf("SFML: %s\n", sfml.why());
     if (fill) {
         std::printf("fill-bound: sprites %g px\n", static_cast<double>(kFillSpritePixels));
-        Ratios r = runCase("fill", kFillSpritePixels, fillCounts, seconds, false, pictures,
+        Ratios r = runCase("fill", kFillSpritePixels, fillCounts, seconds, rounds, false, pictures,
                            withSfml ? &sfml : nullptr);
         if (!r.ok) return 1;
         std::printf("min ratio: %.2f\n", r.overSdl);
     }
     if (submission) {
         std::printf("submission-bound: sprites %g px\n", static_cast<double>(kTinySpritePixels));
-        Ratios r = runCase("submission", kTinySpritePixels, tinyCounts, seconds, true, pictures,
-                           withSfml ? &sfml : nullptr);
+        Ratios r = runCase("submission", kTinySpritePixels, tinyCounts, seconds, rounds, true,
+                           pictures, withSfml ? &sfml : nullptr);
         if (!r.ok) return 1;
         std::printf("submission-bound ratio: %.2f\n", r.overSdl);
         if (r.overSfml < 1e9) {
@@ -594,6 +613,10 @@ int main(int argc, char** argv) {
         } else {
             std::printf("submission-bound ratio vs SFML: none (SFML: %s)\n", sfml.why());
         }
+        // Less sensitive to a busy machine than frames a second: what the drawing thread spends.
+        std::printf("submission-bound drawing-thread CPU ratio: %.2f over SDL", r.threadOverSdl);
+        if (r.threadOverSfml < 1e9) std::printf(", %.2f over SFML", r.threadOverSfml);
+        std::printf("\n");
     }
     return 0;
 }
