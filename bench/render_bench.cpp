@@ -7,8 +7,8 @@
 // Submission-bound: sprites of 2 px, so filling costs little and the frame is the work of
 // getting the sprites to the GPU (for us: node transforms, quads, batching, upload); its
 // lines are "submission-bound ratio: X" over SDL and "submission-bound ratio vs SFML: X",
-// both by frames a second, then the same by CPU a frame on the drawing thread, which a busy
-// machine disturbs less.
+// both by frames a second, then the same by CPU a frame (all threads, and the drawing thread
+// alone), which a busy machine disturbs less.
 //
 // Our side is a scene as a game builds it: a layer of sprite nodes, each moved and turned
 // through the node's own setters every frame. The others draw the same movers with their
@@ -140,35 +140,40 @@ struct Job {
     char picture[512] = {};  // where to write the last frame as a PNG, if not empty
 };
 
-// How fast one side drew: frames per second, and the CPU time of the thread that drew (the
-// submitting thread: our code, SDL's or SFML's, and the driver's work on that thread) per frame.
+// How fast one side drew: frames per second, and CPU time per frame, of the thread that drew
+// (the submitting thread: our code, SDL's or SFML's, and the driver's work on that thread) and
+// of the whole process (the rasteriser's threads too: what a busy machine or a weak one pays).
 struct Speed {
     double fps = 0;
     double threadMs = 0;
+    double processMs = 0;
 };
 
-double threadSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Runs frames until the job's time passes (after a warm-up).
 template <class Frame>
 Speed measure(const Job& job, Frame frame) {
-    for (int i = 0; i < 10; ++i)
+    constexpr int kFewest = 5;
+    for (int i = 0; i < kFewest; ++i)
         frame();
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
-    double cpuStart = threadSeconds();
+    double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     int frames = 0;
     double elapsed = 0;
-    while (job.frames > 0 ? frames < job.frames : elapsed < job.seconds || frames < 10) {
+    while (job.frames > 0 ? frames < job.frames : elapsed < job.seconds || frames < kFewest) {
         frame();
         ++frames;
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     }
-    return {frames / elapsed, (threadSeconds() - cpuStart) * 1000 / frames};
+    return {frames / elapsed, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) * 1000 / frames,
+            (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) * 1000 / frames};
 }
 
 Speed runOurs(const Job& job, unsigned& drawCalls) {
@@ -454,14 +459,20 @@ std::vector<int> parseCounts(const char* text) {
 struct Ratios {
     double overSdl = 1e9, overSfml = 1e9;
     double threadOverSdl = 1e9, threadOverSfml = 1e9;
+    double processOverSdl = 1e9, processOverSfml = 1e9;
     bool ok = true;
 };
 
 // The best of several rounds: most frames a second, least CPU a frame.
 void keepBest(Speed& best, const Speed& round) {
     if (round.fps <= 0) return;
-    best.threadMs = best.fps > 0 ? std::min(best.threadMs, round.threadMs) : round.threadMs;
+    if (best.fps <= 0) {
+        best = round;
+        return;
+    }
     best.fps = std::max(best.fps, round.fps);
+    best.threadMs = std::min(best.threadMs, round.threadMs);
+    best.processMs = std::min(best.processMs, round.processMs);
 }
 
 // Short rounds that take turns, best of each: a busy moment on the machine hurts one round,
@@ -511,11 +522,14 @@ Ratios runCase(const char* name, float spritePixels, const std::vector<int>& cou
         }
         auto side = [threadTimes](const char* label, const Speed& speed) {
             std::printf("%s %8.1f fps", label, speed.fps);
-            if (threadTimes) std::printf(" (%.1f ms on its thread)", speed.threadMs);
+            if (threadTimes)
+                std::printf(" (CPU %.1f ms drawing thread, %.1f ms all)", speed.threadMs,
+                            speed.processMs);
         };
         double ratio = ours.fps / sdl.fps;
         ratios.overSdl = std::min(ratios.overSdl, ratio);
         ratios.threadOverSdl = std::min(ratios.threadOverSdl, sdl.threadMs / ours.threadMs);
+        ratios.processOverSdl = std::min(ratios.processOverSdl, sdl.processMs / ours.processMs);
         std::printf("N=%-6d ", count);
         side("ours", ours);
         std::printf(" (%u draw calls)   ", drawCalls);
@@ -524,6 +538,8 @@ Ratios runCase(const char* name, float spritePixels, const std::vector<int>& cou
         if (other.fps > 0) {
             ratios.overSfml = std::min(ratios.overSfml, ours.fps / other.fps);
             ratios.threadOverSfml = std::min(ratios.threadOverSfml, other.threadMs / ours.threadMs);
+            ratios.processOverSfml =
+                std::min(ratios.processOverSfml, other.processMs / ours.processMs);
             std::printf("   ");
             side("SFML", other);
             std::printf("   ratio %.2f", ours.fps / other.fps);
@@ -588,8 +604,9 @@ int main(int argc, char** argv) {
         Speed speed = profile == "ours"  ? runOurs(job, drawCalls)
                       : profile == "sdl" ? runSdl(job)
                                          : sfml.run(job);
-        std::printf("%s, N=%d, %g px: %.1f fps, %.2f ms a frame on its thread\n", profile.c_str(),
-                    job.count, static_cast<double>(job.spritePixels), speed.fps, speed.threadMs);
+        std::printf("%s, N=%d, %g px: %.1f fps, CPU a frame %.2f ms drawing thread, %.2f ms all\n",
+                    profile.c_str(), job.count, static_cast<double>(job.spritePixels), speed.fps,
+                    speed.threadMs, speed.processMs);
         return speed.fps > 0 ? 0 : 1;
     }
     std::printf("%d x %d pixels, best of %d rounds in %.1f s a side\n", kScreenWide, kScreenHigh,
@@ -613,10 +630,14 @@ int main(int argc, char** argv) {
         } else {
             std::printf("submission-bound ratio vs SFML: none (SFML: %s)\n", sfml.why());
         }
-        // Less sensitive to a busy machine than frames a second: what the drawing thread spends.
-        std::printf("submission-bound drawing-thread CPU ratio: %.2f over SDL", r.threadOverSdl);
-        if (r.threadOverSfml < 1e9) std::printf(", %.2f over SFML", r.threadOverSfml);
-        std::printf("\n");
+        // Less sensitive to a busy machine than frames a second: the CPU a frame costs.
+        auto cpuRatios = [](const char* what, double overSdl, double overSfml) {
+            std::printf("submission-bound %s CPU ratio: %.2f over SDL", what, overSdl);
+            if (overSfml < 1e9) std::printf(", %.2f over SFML", overSfml);
+            std::printf("\n");
+        };
+        cpuRatios("all-threads", r.processOverSdl, r.processOverSfml);
+        cpuRatios("drawing-thread", r.threadOverSdl, r.threadOverSfml);
     }
     return 0;
 }
