@@ -361,7 +361,7 @@ Speed runSfml(const Job& job) {
 }
 
 // SFML's rounds run in a child forked before anything else touches GL; the parent sends it
-// jobs down one pipe and reads frames per second from another. A child that dies (SFML ends
+// jobs down one pipe and reads how fast it drew from another. A child that dies (SFML ends
 // the process when it finds no X display) just means no SFML figures.
 class SfmlSide {
 public:
