@@ -1,12 +1,14 @@
 // Cost of one frame step (Director::step without drawing) for a busy scene: 2,000 nodes in
 // a two-level tree, each running an endless action, or each with its own per-frame step or
-// timer; and the cost of the frame that replaces such a scene.
+// timer; and the cost of the frame that replaces such a scene. Beside them, the transforms
+// that drawing then works out for those nodes once they moved, without GL.
 
 #include <benchmark/benchmark.h>
 
 #include <functional>
 
 #include "engine/actions/ActionsBasic.h"
+#include "engine/base/Math.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 
@@ -109,11 +111,45 @@ void sceneSwitchFromABusyScene(benchmark::State& state) {
     eng::Director::destroy();
 }
 
+// What drawing asks of each node that moved or turned since the last frame: its transform to
+// its parent, times its parent's transform to the window (Node::visit does the same).
+void worldTransformsOfMovedNodes(benchmark::State& state, bool turning) {
+    eng::Director* director = startScene([] { return eng::Node::create(); });
+    eng::Scene* scene = director->getRunningScene();
+    float t = 0;
+    for (auto _ : state) {
+        t += kFrame;
+        int i = 0;
+        for (eng::Node* group : scene->getChildren()) {
+            eng::AffineTransform groupToWorld = group->getNodeToParentTransform();
+            for (eng::Node* node : group->getChildren()) {
+                ++i;
+                node->setPosition(static_cast<float>(i % 97) + 30 * t, 20 * t);
+                if (turning) node->setRotation(static_cast<float>(i) + 37.3f * t);
+                eng::AffineTransform toWorld = groupToWorld * node->getNodeToParentTransform();
+                benchmark::DoNotOptimize(toWorld);
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kGroups * (kNodesPerGroup - 1));
+    eng::Director::destroy();
+}
+
+void worldTransformsOfMovingNodes(benchmark::State& state) {
+    worldTransformsOfMovedNodes(state, false);
+}
+
+void worldTransformsOfTurningNodes(benchmark::State& state) {
+    worldTransformsOfMovedNodes(state, true);
+}
+
 }  // namespace
 
 BENCHMARK(frameStepWithActions);
 BENCHMARK(frameStepWithPerFrameSteps);
 BENCHMARK(frameStepWithTimers);
 BENCHMARK(sceneSwitchFromABusyScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(worldTransformsOfMovingNodes);
+BENCHMARK(worldTransformsOfTurningNodes);
 
 BENCHMARK_MAIN();

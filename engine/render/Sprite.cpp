@@ -152,11 +152,12 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
         setQuadColor(local_, premultipliedColor(getDisplayedColor(), getDisplayedOpacity()));
         colorDirty_ = false;
     }
-    Vertex quad[4];
-    for (int i = 0; i < 4; ++i) {
-        quad[i] = local_[i];
-        quad[i].position = nodeToWorld.apply(local_[i].position);
-    }
+    // Built in place: every sprite on screen passes here every frame.
+    const Vertex(&l)[4] = local_;
+    const Vertex quad[4] = {{nodeToWorld.apply(l[0].position), l[0].texCoord, l[0].color},
+                            {nodeToWorld.apply(l[1].position), l[1].texCoord, l[1].color},
+                            {nodeToWorld.apply(l[2].position), l[2].texCoord, l[2].color},
+                            {nodeToWorld.apply(l[3].position), l[3].texCoord, l[3].color}};
     renderer.drawQuad(frame_->getTexture(), quad, blend_);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionManager.h"
@@ -17,16 +18,35 @@ namespace {
 uint64_t g_arrivalCounter = 0;
 
 // Cosine and sine of an angle in degrees; quarter turns come out exact, so that flips and the
-// turned top-side containers land on whole design units.
+// turned top-side containers land on whole design units. Drawing asks this of every node whose
+// transform moved, three angles each, so the common cases come first: no turn at all, and
+// angles that are not whole degrees (a spinning piece), which cannot be quarter turns.
 void cosSinDegrees(float degrees, float& c, float& s) {
-    float wrapped = std::fmod(degrees, 360.0f);
-    if (std::fmod(wrapped, 90.0f) == 0) {
-        static constexpr float kCos[4] = {1, 0, -1, 0};
-        static constexpr float kSin[4] = {0, 1, 0, -1};
-        int quarter = (static_cast<int>(wrapped / 90.0f) + 4) % 4;
-        c = kCos[quarter];
-        s = kSin[quarter];
+    static constexpr float kCos[4] = {1, 0, -1, 0};
+    static constexpr float kSin[4] = {0, 1, 0, -1};
+    if (degrees == 0) {
+        c = 1;
+        s = 0;
         return;
+    }
+    // Past 2^24 every float is whole and too large for the int; there the remainders decide.
+    constexpr float kAllWhole = 16777216.0f;
+    if (std::fabs(degrees) < kAllWhole) {
+        auto whole = static_cast<int32_t>(degrees);
+        if (static_cast<float>(whole) == degrees && whole % 90 == 0) {
+            int quarter = (whole / 90 % 4 + 4) % 4;
+            c = kCos[quarter];
+            s = kSin[quarter];
+            return;
+        }
+    } else {
+        float wrapped = std::fmod(degrees, 360.0f);
+        if (std::fmod(wrapped, 90.0f) == 0) {
+            int quarter = (static_cast<int>(wrapped / 90.0f) + 4) % 4;
+            c = kCos[quarter];
+            s = kSin[quarter];
+            return;
+        }
     }
     float radians = degToRad(degrees);
     c = std::cos(radians);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,53 @@ INSTANTIATE_TEST_SUITE_P(
                        {20, 20},
                        {120, 220}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Whole quarter turns give exact matrices (flips and turned containers land on whole units);
+// every other angle is its cosine and sine, as drawing has always had it. The cases go past
+// one turn both ways, to where every float is whole, and to angles near a quarter.
+TEST_F(NodeTest, QuarterTurnsAreExactAndOtherAnglesTheirCosineAndSine) {
+    struct Case {
+        float degrees;
+        int quarter;  // -1: not a quarter turn
+    };
+    const Case cases[] = {
+        {0, 0},       {-0.0f, 0},    {90, 1},        {180, 2},        {270, 3},
+        {360, 0},     {450, 1},      {-90, 3},       {-180, 2},       {-450, 3},
+        {-720, 0},    {9000090, 1},  {36000000, 0},  {36000180, 2},   {-36000180, 2},
+        {1, -1},      {45, -1},      {-30, -1},      {89.99999f, -1}, {90.00001f, -1},
+        {0.001f, -1}, {-359.5f, -1}, {17777216, -1}, {3.0e7f, -1},    {-123456.75f, -1},
+    };
+    const float kCos[4] = {1, 0, -1, 0};
+    const float kSin[4] = {0, 1, 0, -1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rotation " << c.degrees);
+        eng::RefPtr<Node> n(Node::create());
+        n->setRotation(c.degrees);
+        const eng::AffineTransform& t = n->getNodeToParentTransform();
+        // Clockwise: the maths angle is the negated one.
+        float cosine, sine;
+        if (c.quarter >= 0) {
+            int maths = (4 - c.quarter) % 4;
+            cosine = kCos[maths];
+            sine = kSin[maths];
+        } else {
+            float radians = eng::degToRad(-c.degrees);
+            cosine = std::cos(radians);
+            sine = std::sin(radians);
+        }
+        if (c.quarter >= 0) {
+            EXPECT_EQ(t.a, cosine);
+            EXPECT_EQ(t.b, sine);
+            EXPECT_EQ(t.c, -sine);
+            EXPECT_EQ(t.d, cosine);
+        } else {
+            EXPECT_FLOAT_EQ(t.a, cosine);
+            EXPECT_FLOAT_EQ(t.b, sine);
+            EXPECT_FLOAT_EQ(t.c, -sine);
+            EXPECT_FLOAT_EQ(t.d, cosine);
+        }
+    }
+}
 
 TEST_F(NodeTest, TurnedContainerDrawsPointsAtTheOppositeCorner) {
     const float W = winSize().width, H = winSize().height;
