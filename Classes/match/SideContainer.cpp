@@ -1,6 +1,7 @@
 #include "match/SideContainer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -139,6 +140,7 @@ void SideContainer::setBgColor(const eng::Color4B& color, bool animate) {
         layer = eng::LayerColor::create(color, 3 * w, h);
         layer->setPosition(-1.5f * w, -0.5f * h);
         addChild(layer, kBgColorTag, kBgColorTag);
+        cutBgColor();
     }
     const eng::Color3B rgb{color.r, color.g, color.b};
     if (animate) {
@@ -155,6 +157,63 @@ void SideContainer::setGradientBgColor(const eng::Color4B& color1, const eng::Co
     gradient->setContentSize({viewSize.width, height});
     gradient->setPosition(0, 0);
     addChild(gradient, kGradientTag, kGradientTag);
+    gradientTop_ = color1;
+    gradientBottom_ = color2;
+    gradientHeight_ = height;
+    cutGradient();
+}
+
+void SideContainer::setBgCover(const BgCover& cover) {
+    bgCover_ = cover;
+    cutBgColor();
+    cutGradient();
+}
+
+float SideContainer::bgHiddenTop() const {
+    const bool acrossTheWindow = bgCover_.left <= -kShakeReach.x &&
+                                 bgCover_.right >= viewSize.width + kShakeReach.x;
+    return acrossTheWindow ? std::clamp(bgCover_.top, 0.0f, viewSize.height / 2) : 0;
+}
+
+// The colour layer keeps its first call's place and size where nothing hides it: above the
+// cover, and below the player's edge as a child that takes the layer's colour and opacity
+// (tints included).
+void SideContainer::cutBgColor() {
+    auto* layer = dynamic_cast<eng::LayerColor*>(getChildByTag(kBgColorTag));
+    if (!layer) return;
+    const float w = viewSize.width, h = viewSize.height;
+    const float top = bgHiddenTop();
+    layer->removeChildByTag(kBgColorTag);
+    layer->setPosition(-1.5f * w, top > 0 ? top : -0.5f * h);
+    layer->setContentSize({3 * w, top > 0 ? 0.5f * h - top : h});
+    if (top <= 0) return;
+    eng::LayerColor* belowEdge = eng::LayerColor::create({255, 255, 255, 255}, 3 * w, 0.5f * h);
+    belowEdge->setPosition(0, -0.5f * h - top);
+    layer->setCascadeColorEnabled(true);
+    layer->setCascadeOpacityEnabled(true);
+    layer->addChild(belowEdge, 0, kBgColorTag);
+}
+
+// What shows of the gradient runs from the cover up, with the colour it had there.
+void SideContainer::cutGradient() {
+    auto* gradient = dynamic_cast<eng::LayerGradient*>(getChildByTag(kGradientTag));
+    if (!gradient || gradientHeight_ <= 0) return;
+    const float top = bgHiddenTop();
+    if (top >= gradientHeight_) {
+        gradient->setVisible(false);
+        return;
+    }
+    gradient->setVisible(true);
+    const float f = top / gradientHeight_;  // 0 at the bottom edge
+    auto mix = [f](uint8_t bottom, uint8_t upper) {
+        return static_cast<uint8_t>(std::lround(bottom + (upper - bottom) * f));
+    };
+    const eng::Color4B& a = gradientTop_;
+    const eng::Color4B& b = gradientBottom_;
+    gradient->setEndColor({mix(b.r, a.r), mix(b.g, a.g), mix(b.b, a.b)});
+    gradient->setEndOpacity(mix(b.a, a.a));
+    gradient->setPosition(0, top);
+    gradient->setContentSize({viewSize.width, gradientHeight_ - top});
 }
 
 // --- score -------------------------------------------------------------------------------------
