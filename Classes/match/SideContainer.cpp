@@ -170,35 +170,49 @@ void SideContainer::setBgCover(const BgCover& cover) {
 }
 
 float SideContainer::bgHiddenTop() const {
-    const bool acrossTheWindow = bgCover_.left <= -kShakeReach.x &&
-                                 bgCover_.right >= viewSize.width + kShakeReach.x;
-    return acrossTheWindow ? std::clamp(bgCover_.top, 0.0f, viewSize.height / 2) : 0;
+    if (bgCover_.left >= bgCover_.right) return 0;
+    return std::clamp(bgCover_.top, 0.0f, viewSize.height / 2);
 }
 
-// The colour layer keeps its first call's place and size where nothing hides it: above the
-// cover, and below the player's edge as a child that takes the layer's colour and opacity
-// (tints included).
+bool SideContainer::bgCoverSpansWindow() const {
+    return bgCover_.left <= 0 && bgCover_.right >= viewSize.width;
+}
+
+// The colour layer keeps its first call's place and size where nothing hides it: the layer
+// itself from the cover up, its children (which take its colour and opacity, tints included)
+// below the player's edge and beside the cover. Those beside it lie off the window when the
+// cover spans it, and only a screen shake brings them, or the one below, into view.
 void SideContainer::cutBgColor() {
     auto* layer = dynamic_cast<eng::LayerColor*>(getChildByTag(kBgColorTag));
     if (!layer) return;
     const float w = viewSize.width, h = viewSize.height;
     const float top = bgHiddenTop();
-    layer->removeChildByTag(kBgColorTag);
+    layer->removeAllChildren();
     layer->setPosition(-1.5f * w, top > 0 ? top : -0.5f * h);
     layer->setContentSize({3 * w, top > 0 ? 0.5f * h - top : h});
     if (top <= 0) return;
-    eng::LayerColor* belowEdge = eng::LayerColor::create({255, 255, 255, 255}, 3 * w, 0.5f * h);
-    belowEdge->setPosition(0, -0.5f * h - top);
     layer->setCascadeColorEnabled(true);
     layer->setCascadeOpacityEnabled(true);
-    layer->addChild(belowEdge, 0, kBgColorTag);
+    // In the layer's frame, whose origin is (-1.5 W, top) of the side's.
+    const eng::Vec2 origin{-1.5f * w, top};
+    auto addPiece = [&](float x0, float y0, float x1, float y1) {
+        if (x1 <= x0 || y1 <= y0) return;
+        eng::LayerColor* piece = eng::LayerColor::create({255, 255, 255, 255}, x1 - x0, y1 - y0);
+        piece->setPosition(eng::Vec2{x0, y0} - origin);
+        layer->addChild(piece);
+    };
+    addPiece(-1.5f * w, -0.5f * h, 1.5f * w, 0);
+    addPiece(-1.5f * w, 0, std::max(bgCover_.left, -1.5f * w), top);
+    addPiece(std::min(bgCover_.right, 1.5f * w), 0, 1.5f * w, top);
 }
 
 // What shows of the gradient runs from the cover up, with the colour it had there.
 void SideContainer::cutGradient() {
     auto* gradient = dynamic_cast<eng::LayerGradient*>(getChildByTag(kGradientTag));
     if (!gradient || gradientHeight_ <= 0) return;
-    const float top = bgHiddenTop();
+    // The gradient is as wide as the window: a cover with the window's edges open leaves all
+    // of it to see.
+    const float top = bgCoverSpansWindow() ? bgHiddenTop() : 0;
     if (top >= gradientHeight_) {
         gradient->setVisible(false);
         return;

@@ -74,10 +74,10 @@ public:
     void setGradientBgColor(const eng::Color4B& color1, const eng::Color4B& color2, float height);
     // Where the side's own opaque pictures lie over the background colour and gradient: from
     // the player's edge (y = 0) up to `top`, from x = `left` to x = `right`, in this side's
-    // frame. Those two are then drawn only where they still show: from `top` up (the
-    // gradient with the same colour at every height), and the colour's part below the edge,
-    // which only a screen shake brings into view. A cover that leaves an edge of the window
-    // open, shake included, cuts nothing. Holds for colours and gradients set later too.
+    // frame. Those two are then drawn only where they still show: the colour above, beside and
+    // below the cover (what lies off the window costs nothing until a screen shake brings it
+    // into view), the gradient from `top` up with the same colour at every height, when the
+    // cover spans the window. Holds for colours and gradients set later too.
     struct BgCover {
         float top = 0;
         float left = 0;
@@ -130,8 +130,10 @@ private:
     static StripLayout readStripLayout(const eng::Node* holder);
     void moveStrip(eng::Node* holder, float dt) const;
     CSNode* addPopUp(const std::string& file, bool loop, const eng::Vec2& at, int zOrder, int tag);
-    // The height up to which the background is hidden across the whole window, shake included.
+    // The height up to which the cover hides the background, and whether it does so across
+    // the whole window.
     float bgHiddenTop() const;
+    bool bgCoverSpansWindow() const;
     void cutBgColor();
     void cutGradient();
 

@@ -301,8 +301,8 @@ protected:
     }
 };
 
-// The cut leaves every pixel as it was, the screen shaken or not, and cuts only what is hidden
-// across the whole window; a cover that leaves an edge open (the shake included) cuts nothing.
+// The cut leaves every pixel as it was, the screen shaken or not: the colour is cut to what
+// lies around the cover, the gradient only when the cover spans the window.
 TEST_F(BgCoverPictures, CutsOnlyWhatTheSidesOwnPicturesHide) {
     const float w = 1152;
     struct Case {
@@ -320,8 +320,11 @@ TEST_F(BgCoverPictures, CutsOnlyWhatTheSidesOwnPicturesHide) {
         {"bottom side, shaken", false, {-200, 0, w + 400, 700}, {20, 30}, 700, 700},
         {"top side, shaken", true, {-200, 0, w + 400, 700}, {-20, -30}, 700, 700},
         {"over the gradient", false, {-200, 0, w + 400, 900}, {-20, 30}, 900, -1},
-        {"open at the shake's reach", false, {-10, 0, w + 20, 700}, {0, 0}, -1024, 0},
-        {"narrower than the window", true, {100, 0, w - 200, 700}, {0, 0}, -1024, 0},
+        // The colour beside the cover shows as the shake moves the window's edge past it.
+        {"just wider than the window, shaken", false, {-10, 0, w + 20, 700}, {20, 30}, 700, 700},
+        {"just wider, shaken the other way", true, {-10, 0, w + 20, 700}, {-20, -30}, 700, 700},
+        // The window-wide gradient shows beside a narrower cover.
+        {"narrower than the window", true, {100, 0, w - 200, 700}, {0, 0}, 700, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
