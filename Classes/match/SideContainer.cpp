@@ -170,17 +170,18 @@ void SideContainer::setBgCover(const BgCover& cover) {
 }
 
 float SideContainer::bgHiddenTop() const {
-    if (bgCover_.left >= bgCover_.right) return 0;
+    if (bgCover_.left >= bgCover_.right || bgCover_.top <= std::max(bgCover_.bottom, 0.0f))
+        return 0;
     return std::clamp(bgCover_.top, 0.0f, viewSize.height / 2);
 }
 
 bool SideContainer::bgCoverSpansWindow() const {
-    return bgCover_.left <= 0 && bgCover_.right >= viewSize.width;
+    return bgCover_.left <= 0 && bgCover_.right >= viewSize.width && bgCover_.bottom <= 0;
 }
 
 // The colour layer keeps its first call's place and size where nothing hides it: the layer
 // itself from the cover up, its children (which take its colour and opacity, tints included)
-// below the player's edge and beside the cover. Those beside it lie off the window when the
+// below the cover (from below the player's edge) and beside it. Those beside it lie off the window when the
 // cover spans it, and only a screen shake brings them, or the one below, into view.
 void SideContainer::cutBgColor() {
     auto* layer = dynamic_cast<eng::LayerColor*>(getChildByTag(kBgColorTag));
@@ -201,9 +202,10 @@ void SideContainer::cutBgColor() {
         piece->setPosition(eng::Vec2{x0, y0} - origin);
         layer->addChild(piece);
     };
-    addPiece(-1.5f * w, -0.5f * h, 1.5f * w, 0);
-    addPiece(-1.5f * w, 0, std::max(bgCover_.left, -1.5f * w), top);
-    addPiece(std::min(bgCover_.right, 1.5f * w), 0, 1.5f * w, top);
+    const float bottom = std::max(bgCover_.bottom, 0.0f);
+    addPiece(-1.5f * w, -0.5f * h, 1.5f * w, bottom);
+    addPiece(-1.5f * w, bottom, std::max(bgCover_.left, -1.5f * w), top);
+    addPiece(std::min(bgCover_.right, 1.5f * w), bottom, 1.5f * w, top);
 }
 
 // What shows of the gradient runs from the cover up, with the colour it had there.

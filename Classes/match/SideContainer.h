@@ -73,15 +73,17 @@ public:
     // y = 0 up to height.
     void setGradientBgColor(const eng::Color4B& color1, const eng::Color4B& color2, float height);
     // Where the side's own opaque pictures lie over the background colour and gradient: from
-    // the player's edge (y = 0) up to `top`, from x = `left` to x = `right`, in this side's
-    // frame. Those two are then drawn only where they still show: the colour above, beside and
-    // below the cover (what lies off the window costs nothing until a screen shake brings it
-    // into view), the gradient from `top` up with the same colour at every height, when the
-    // cover spans the window. Holds for colours and gradients set later too.
+    // y = `bottom` (the player's edge unless said) up to `top`, from x = `left` to x = `right`,
+    // in this side's frame. Those two are then drawn only where they still show: the colour
+    // above, beside and below the cover (what lies off the window costs nothing until a screen
+    // shake brings it into view), the gradient from `top` up with the same colour at every
+    // height, when the cover spans the window from its edge. Holds for colours and gradients
+    // set later too.
     struct BgCover {
         float top = 0;
         float left = 0;
         float right = 0;
+        float bottom = 0;
     };
     void setBgCover(const BgCover& cover);
 

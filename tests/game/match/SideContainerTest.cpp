@@ -323,16 +323,20 @@ TEST_F(BgCoverPictures, CutsOnlyWhatTheSidesOwnPicturesHide) {
         // The colour beside the cover shows as the shake moves the window's edge past it.
         {"just wider than the window, shaken", false, {-10, 0, w + 20, 700}, {20, 30}, 700, 700},
         {"just wider, shaken the other way", true, {-10, 0, w + 20, 700}, {-20, -30}, 700, 700},
-        // The window-wide gradient shows beside a narrower cover.
+        // The window-wide gradient shows beside a narrower cover, and below a raised one.
         {"narrower than the window", true, {100, 0, w - 200, 700}, {0, 0}, 700, 0},
+        {"raised off the edge", false, {-200, 300, w + 400, 500}, {20, 30}, 800, 0},
+        {"in the middle, up to the other side", true, {300, 700, w - 600, 400}, {0, 0}, 1024, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Board board = addBoard(c.isTop, c.island);
         board.game->setPosition(c.shake);
         const eng::Image before = screenshot("bg_cover_before");
-        board.side->setBgCover(
-            {.top = c.island.maxY(), .left = c.island.minX(), .right = c.island.maxX()});
+        board.side->setBgCover({.top = c.island.maxY(),
+                                .left = c.island.minX(),
+                                .right = c.island.maxX(),
+                                .bottom = c.island.minY()});
         EXPECT_LE(largestDifference(before, screenshot("bg_cover_after")), 1);
 
         const eng::Node* colour = board.side->getChildByTag(SideContainer::kBgColorTag);
