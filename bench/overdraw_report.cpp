@@ -178,7 +178,8 @@ private:
         const eng::AffineTransform toWorld = parentToWorld * node->getNodeToParentTransform();
         const std::string here = path.empty() ? label(node) : path + " > " + label(node);
         eng::Rect ownClip;
-        if (auto* rect = dynamic_cast<eng::ClippingRectNode*>(node); rect && rect->isClippingEnabled()) {
+        if (auto* rect = dynamic_cast<eng::ClippingRectNode*>(node);
+            rect && rect->isClippingEnabled()) {
             ownClip = rect->getClipRect();
             clip = &ownClip;
         }
@@ -234,7 +235,8 @@ bool report(int macro, const Options& options) {
     eng::Director* director = eng::Director::getInstance();
     director->setFrameSize(options.size);
     director->setDesignResolution(1536, 2048);
-    const int wide = static_cast<int>(options.size.width), high = static_cast<int>(options.size.height);
+    const int wide = static_cast<int>(options.size.width),
+              high = static_cast<int>(options.size.height);
     auto canvas = eng::OffscreenCanvas::create(wide, high, 0);
     if (!canvas) return false;
     eng::Renderer& renderer = canvas->getRenderer();
@@ -281,7 +283,8 @@ bool report(int macro, const Options& options) {
         }
         const std::string name = Global::chooseGameNameByGameMacro(macro);
         std::printf("%s at %dx%d\n", name.c_str(), wide, high);
-        nodes.print(options.minScreens, shaded / options.frames / (options.size.width * options.size.height),
+        nodes.print(options.minScreens,
+                    shaded / options.frames / (options.size.width * options.size.height),
                     drawCalls / options.frames);
         if (!options.screenshots.empty()) {
             director->step(kDt, true);
@@ -314,7 +317,8 @@ int main(int argc, char** argv) {
             std::stringstream list(argv[++i]);
             std::string item;
             while (std::getline(list, item, ','))
-                if (int macro = Global::getGameMacroByName(item); macro >= 0) games.push_back(macro);
+                if (int macro = Global::getGameMacroByName(item); macro >= 0)
+                    games.push_back(macro);
         } else if (!std::strcmp(argv[i], "--min") && i + 1 < argc) {
             options.minScreens = std::atof(argv[++i]);
         } else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) {
@@ -340,7 +344,8 @@ int main(int argc, char** argv) {
         kSamples);
     for (int macro : games)
         if (!report(macro, options))
-            std::printf("%s could not be measured\n", Global::chooseGameNameByGameMacro(macro).c_str());
+            std::printf("%s could not be measured\n",
+                        Global::chooseGameNameByGameMacro(macro).c_str());
     std::filesystem::remove_all(tmp);
     return 0;
 }

@@ -181,8 +181,9 @@ bool SideContainer::bgCoverSpansWindow() const {
 
 // The colour layer keeps its first call's place and size where nothing hides it: the layer
 // itself from the cover up, its children (which take its colour and opacity, tints included)
-// below the cover (from below the player's edge) and beside it. Those beside it lie off the window when the
-// cover spans it, and only a screen shake brings them, or the one below, into view.
+// below the cover (from below the player's edge) and beside it. Those beside a cover that
+// spans the window lie off it, and only a screen shake brings them, or the one below, into
+// view.
 void SideContainer::cutBgColor() {
     auto* layer = dynamic_cast<eng::LayerColor*>(getChildByTag(kBgColorTag));
     if (!layer) return;
@@ -202,7 +203,7 @@ void SideContainer::cutBgColor() {
         piece->setPosition(eng::Vec2{x0, y0} - origin);
         layer->addChild(piece);
     };
-    const float bottom = std::max(bgCover_.bottom, 0.0f);
+    const float bottom = std::clamp(bgCover_.bottom, 0.0f, top);
     addPiece(-1.5f * w, -0.5f * h, 1.5f * w, bottom);
     addPiece(-1.5f * w, bottom, std::max(bgCover_.left, -1.5f * w), top);
     addPiece(std::min(bgCover_.right, 1.5f * w), bottom, 1.5f * w, top);

@@ -286,8 +286,8 @@ protected:
         game->addChild(side);
         side->setBgColor({66, 200, 255, 255}, false);
         side->setGradientBgColor({66, 200, 255, 255}, {124, 225, 255, 255}, 870);
-        eng::LayerColor* land = eng::LayerColor::create({126, 217, 87, 255}, island.size.width,
-                                                        island.size.height);
+        eng::LayerColor* land =
+            eng::LayerColor::create({126, 217, 87, 255}, island.size.width, island.size.height);
         land->setPosition(island.origin);
         side->addChild(land);
         return {game, side, land};
