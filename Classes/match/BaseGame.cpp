@@ -227,6 +227,11 @@ void BaseGame::setGradientBgColor(const eng::Color4B& color1, const eng::Color4B
     topBg->setGradientBgColor(color1, color2, height);
 }
 
+void BaseGame::setBgCover(const SideContainer::BgCover& cover) {
+    bottomBg->setBgCover(cover);
+    topBg->setBgCover(cover);
+}
+
 void BaseGame::addParallelBg(const std::string& picture, int speed, const eng::Size& size,
                              int count, const eng::Size& jitter, bool front) {
     bottomBg->addParallelBg(picture, speed, size, count, jitter, front);
@@ -281,8 +286,9 @@ void BaseGame::afterBomb() {
         eng::Sequence::create({eng::FadeOut::create(kFlashSeconds), eng::RemoveSelf::create()}));
 
     std::vector<eng::FiniteTimeAction*> shake{eng::DelayTime::create(kShakeDelaySeconds)};
-    for (eng::Vec2 to : {eng::Vec2{20, 30}, eng::Vec2{0, 0}, eng::Vec2{-20, 30}, eng::Vec2{0, 0},
-                         eng::Vec2{20, -30}, eng::Vec2{0, 0}, eng::Vec2{-20, -30}, eng::Vec2{0, 0}})
+    const float x = SideContainer::kShakeReach.x, y = SideContainer::kShakeReach.y;
+    for (eng::Vec2 to : {eng::Vec2{x, y}, eng::Vec2{0, 0}, eng::Vec2{-x, y}, eng::Vec2{0, 0},
+                         eng::Vec2{x, -y}, eng::Vec2{0, 0}, eng::Vec2{-x, -y}, eng::Vec2{0, 0}})
         shake.push_back(eng::MoveTo::create(kShakeStepSeconds, to));
     runAction(eng::Sequence::create(shake));
 }

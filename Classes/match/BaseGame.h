@@ -91,6 +91,7 @@ public:
     void addParallelBg(const std::string& picture, int speed, const eng::Size& size, int count,
                        const eng::Size& jitter, bool front);
     void addParallelBg(const SideContainer::ParallaxStrip& strip);
+    void setBgCover(const SideContainer::BgCover& cover);
 
     // Ends the match, once: the ads banner now, the shades and the game-set banner after
     // `delay` seconds, then 2 s later the replay (a draw) or the end screen.

@@ -1,6 +1,7 @@
 #include "match/SideContainer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -139,6 +140,7 @@ void SideContainer::setBgColor(const eng::Color4B& color, bool animate) {
         layer = eng::LayerColor::create(color, 3 * w, h);
         layer->setPosition(-1.5f * w, -0.5f * h);
         addChild(layer, kBgColorTag, kBgColorTag);
+        cutBgColor();
     }
     const eng::Color3B rgb{color.r, color.g, color.b};
     if (animate) {
@@ -155,6 +157,80 @@ void SideContainer::setGradientBgColor(const eng::Color4B& color1, const eng::Co
     gradient->setContentSize({viewSize.width, height});
     gradient->setPosition(0, 0);
     addChild(gradient, kGradientTag, kGradientTag);
+    gradientTop_ = color1;
+    gradientBottom_ = color2;
+    gradientHeight_ = height;
+    cutGradient();
+}
+
+void SideContainer::setBgCover(const BgCover& cover) {
+    bgCover_ = cover;
+    cutBgColor();
+    cutGradient();
+}
+
+float SideContainer::bgHiddenTop() const {
+    if (bgCover_.left >= bgCover_.right || bgCover_.top <= std::max(bgCover_.bottom, 0.0f))
+        return 0;
+    return std::clamp(bgCover_.top, 0.0f, viewSize.height / 2);
+}
+
+bool SideContainer::bgCoverSpansWindow() const {
+    return bgCover_.left <= 0 && bgCover_.right >= viewSize.width && bgCover_.bottom <= 0;
+}
+
+// The colour layer keeps its first call's place and size where nothing hides it: the layer
+// itself from the cover up, its children (which take its colour and opacity, tints included)
+// below the cover (from below the player's edge) and beside it. Those beside a cover that
+// spans the window lie off it, and only a screen shake brings them, or the one below, into
+// view.
+void SideContainer::cutBgColor() {
+    auto* layer = dynamic_cast<eng::LayerColor*>(getChildByTag(kBgColorTag));
+    if (!layer) return;
+    const float w = viewSize.width, h = viewSize.height;
+    const float top = bgHiddenTop();
+    layer->removeAllChildren();
+    layer->setPosition(-1.5f * w, top > 0 ? top : -0.5f * h);
+    layer->setContentSize({3 * w, top > 0 ? 0.5f * h - top : h});
+    if (top <= 0) return;
+    layer->setCascadeColorEnabled(true);
+    layer->setCascadeOpacityEnabled(true);
+    // In the layer's frame, whose origin is (-1.5 W, top) of the side's.
+    const eng::Vec2 origin{-1.5f * w, top};
+    auto addPiece = [&](float x0, float y0, float x1, float y1) {
+        if (x1 <= x0 || y1 <= y0) return;
+        eng::LayerColor* piece = eng::LayerColor::create({255, 255, 255, 255}, x1 - x0, y1 - y0);
+        piece->setPosition(eng::Vec2{x0, y0} - origin);
+        layer->addChild(piece);
+    };
+    const float bottom = std::clamp(bgCover_.bottom, 0.0f, top);
+    addPiece(-1.5f * w, -0.5f * h, 1.5f * w, bottom);
+    addPiece(-1.5f * w, bottom, std::max(bgCover_.left, -1.5f * w), top);
+    addPiece(std::min(bgCover_.right, 1.5f * w), bottom, 1.5f * w, top);
+}
+
+// What shows of the gradient runs from the cover up, with the colour it had there.
+void SideContainer::cutGradient() {
+    auto* gradient = dynamic_cast<eng::LayerGradient*>(getChildByTag(kGradientTag));
+    if (!gradient || gradientHeight_ <= 0) return;
+    // The gradient is as wide as the window: a cover with the window's edges open leaves all
+    // of it to see.
+    const float top = bgCoverSpansWindow() ? bgHiddenTop() : 0;
+    if (top >= gradientHeight_) {
+        gradient->setVisible(false);
+        return;
+    }
+    gradient->setVisible(true);
+    const float f = top / gradientHeight_;  // 0 at the bottom edge
+    auto mix = [f](uint8_t bottom, uint8_t upper) {
+        return static_cast<uint8_t>(std::lround(bottom + (upper - bottom) * f));
+    };
+    const eng::Color4B& a = gradientTop_;
+    const eng::Color4B& b = gradientBottom_;
+    gradient->setEndColor({mix(b.r, a.r), mix(b.g, a.g), mix(b.b, a.b)});
+    gradient->setEndOpacity(mix(b.a, a.a));
+    gradient->setPosition(0, top);
+    gradient->setContentSize({viewSize.width, gradientHeight_ - top});
 }
 
 // --- score -------------------------------------------------------------------------------------

@@ -28,6 +28,9 @@ public:
     static constexpr int kStripBackZOrder = 10;
     static constexpr int kStripFrontZOrder = 100;
     static constexpr float kDefaultStartDelay = 2;
+    // How far the screen shake after an explosion moves every side (BaseGame::afterBomb),
+    // each way.
+    static constexpr eng::Vec2 kShakeReach{20, 30};
 
     static SideContainer* create(bool isTop);
     // The constructor has done all the setting up (and keeps a narrowed clipRect); derived
@@ -69,6 +72,20 @@ public:
     // Replaces the gradient: color1 at its top edge, color2 at the bottom, window-wide, from
     // y = 0 up to height.
     void setGradientBgColor(const eng::Color4B& color1, const eng::Color4B& color2, float height);
+    // Where the side's own opaque pictures lie over the background colour and gradient: from
+    // y = `bottom` (the player's edge unless said) up to `top`, from x = `left` to x = `right`,
+    // in this side's frame. Those two are then drawn only where they still show: the colour
+    // above, beside and below the cover (what lies off the window costs nothing until a screen
+    // shake brings it into view), the gradient from `top` up with the same colour at every
+    // height, when the cover spans the window from its edge. Holds for colours and gradients
+    // set later too.
+    struct BgCover {
+        float top = 0;
+        float left = 0;
+        float right = 0;
+        float bottom = 0;
+    };
+    void setBgCover(const BgCover& cover);
 
     // A scrolling strip of `count` pieces of `picture` (its ".csb" animation when there is one,
     // else the frame picture + ".png"). size: width = spacing between pieces, height = the
@@ -115,6 +132,16 @@ private:
     static StripLayout readStripLayout(const eng::Node* holder);
     void moveStrip(eng::Node* holder, float dt) const;
     CSNode* addPopUp(const std::string& file, bool loop, const eng::Vec2& at, int zOrder, int tag);
+    // The height up to which the cover hides the background, and whether it does so across
+    // the whole window.
+    float bgHiddenTop() const;
+    bool bgCoverSpansWindow() const;
+    void cutBgColor();
+    void cutGradient();
 
     bool musicStarted_ = false;
+    BgCover bgCover_;
+    // The gradient as set, before any cut: its colours at the top and bottom edge and height.
+    eng::Color4B gradientTop_, gradientBottom_;
+    float gradientHeight_ = 0;
 };

@@ -13,6 +13,10 @@ namespace {
 
 constexpr eng::Color4B kSky{81, 218, 240, 255};
 constexpr eng::Color4B kBand{0, 0, 0, 200};
+// The field (baseball_bg.csb, centred on the side) is solid from the player's edge up to the
+// top of its fence.
+constexpr float kFieldTop = 720;
+constexpr float kFieldHalfWidth = 900;
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.2f, .seconds = 1.8f};
 const SideContainer::ParallaxStrip kClouds{
     .picture = "baseball_bg_cloud", .speed = 100, .spacing = 1536, .y = 660, .count = 3};
@@ -65,6 +69,9 @@ bool BaseballGame::init() {
     setBgColor(kSky, false);
     addParallelBg(kClouds);
     const eng::Size window = eng::Director::getInstance()->getWinSize();
+    setBgCover({.top = kFieldTop,
+                .left = window.width / 2 - kFieldHalfWidth,
+                .right = window.width / 2 + kFieldHalfWidth});
     eng::LayerColor* band = eng::LayerColor::create(kBand, window.width, kBandHeight);
     band->setPosition(0, window.height / 2 - kBandHeight / 2);
     addChild(band, kBandZOrder);

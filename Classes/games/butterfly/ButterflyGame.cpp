@@ -10,6 +10,10 @@
 namespace {
 
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.2f, .seconds = 1.8f};
+// The meadow (butterfly_bg.csb, centred on the side, stretched 1.2 times across) is solid
+// from the player's edge up to its lowest hill top (320), less its smoothed edge.
+constexpr float kMeadowSolidTop = 310;
+constexpr float kMeadowHalfWidth = 1200;
 
 }  // namespace
 
@@ -69,6 +73,10 @@ bool ButterflyGame::init() {
     if (!BaseGame::init()) return false;
     addMenuPause(0);
     setBgColor(kSky, false);
+    const float middle = bottomBg->viewSize.width / 2;
+    setBgCover({.top = kMeadowSolidTop,
+                .left = middle - kMeadowHalfWidth,
+                .right = middle + kMeadowHalfWidth});
     startOpenings();
     zoomIn(kZoom);
     return true;

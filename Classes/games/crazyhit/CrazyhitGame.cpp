@@ -12,6 +12,9 @@ namespace {
 
 // Under the board, where a wide screen shows past its edges.
 constexpr eng::Color4B kWall{255, 214, 120, 255};
+// The board (crazyhit_bg.csb, centred on the side) is solid from the player's edge to the
+// middle of the screen: the counter, then the wallpaper, nine pieces of 200 side by side.
+constexpr float kBoardHalfWidth = 900;
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.2f, .seconds = 2.4f};
 constexpr const char* kNextRoundKey = "CrazyhitGame.startNextRound";
 
@@ -50,6 +53,10 @@ bool CrazyhitGame::init() {
     if (!BaseGame::init()) return false;
     addMenuPause(kPauseKind);
     setBgColor(kWall, false);
+    const eng::Size win = bottomBg->viewSize;
+    setBgCover({.top = win.height / 2,
+                .left = win.width / 2 - kBoardHalfWidth,
+                .right = win.width / 2 + kBoardHalfWidth});
     startOpenings();
     zoomIn(kZoom);
     return true;

@@ -31,6 +31,9 @@ constexpr const char* kStonePose = "curling";
 constexpr int kDecoZOrder = -1;
 constexpr int kDecoCounts[] = {3, 9, 3};  // of deco1, deco2, deco3
 constexpr int kSnowflakeCount = 6;
+// The house (curling_bg.csb, at the middle of the window) is a solid disc of radius 437: the
+// square inside it, less a margin, hides the ice colour of both sides.
+constexpr float kHouseSolidHalfSide = 300;
 constexpr float kDecoOff = 220;  // how far beyond the sides a decoration starts and ends
 constexpr float kSnowOff = 280;
 constexpr float kFlyMargin = 120;  // from the top and bottom edges
@@ -159,6 +162,10 @@ bool CurlingGame::init() {
 void CurlingGame::buildBackground() {
     const eng::Size win = eng::Director::getInstance()->getWinSize();
     setBgColor(kIce, false);
+    setBgCover({.top = win.height / 2,
+                .left = win.width / 2 - kHouseSolidHalfSide,
+                .right = win.width / 2 + kHouseSolidHalfSide,
+                .bottom = win.height / 2 - kHouseSolidHalfSide});
     CSNode* ice = CSNode::create(kIceFile, "", true);
     ice->setPosition(win.width / 2, win.height / 2);
     addChild(ice);

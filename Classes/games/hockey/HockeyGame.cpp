@@ -18,6 +18,9 @@ namespace {
 constexpr eng::Color4B kDeepSpace{13, 33, 92, 255};
 constexpr eng::Color4B kNearSpace{13, 73, 147, 255};
 constexpr float kGradientHeight = 500;
+// The moon ground strip (hockey_bg_obs, pieces side by side as they scroll) is solid from
+// the player's edge up to its lowest dip (at least 130), less a margin.
+constexpr float kGroundSolidTop = 125;
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.2f, .seconds = 1.8f};
 constexpr float kOffScreen = -9999;
 constexpr const char* kBallFile = "hockey_ball.csb";
@@ -84,6 +87,7 @@ bool HockeyGame::init() {
                              .y = win.height / 2,
                              .count = 3});
     addParallelBg({.picture = "hockey_bg_obs", .speed = -90, .spacing = 1536, .count = 3});
+    setBgCover({.top = kGroundSolidTop, .left = 0, .right = win.width});
     startOpenings();
 
     const float s = Utility::getPhoneXScale();

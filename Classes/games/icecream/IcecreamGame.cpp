@@ -12,6 +12,11 @@
 namespace {
 
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.2f, .seconds = 2.4f};
+// The cart's board (icecream_bg.csb, centred on the side, scaled by the phone-shape factor) is
+// solid from the player's edge up into its lawn: the counter, then the lawn from 400, up to
+// where its two greens meet (their smoothed seam, from 960 up, lets the sky through a little).
+constexpr float kLawnSolidTop = 950;
+constexpr float kBoardHalfWidth = 900;
 
 }  // namespace
 
@@ -66,6 +71,11 @@ bool IcecreamGame::init() {
     if (!BaseGame::init()) return false;
     addMenuPause(1);
     setBgColor(kSky, false);
+    const float s = Utility::getPhoneXScale();
+    const float middle = bottomBg->viewSize.width / 2;
+    setBgCover({.top = kLawnSolidTop * s,
+                .left = middle - kBoardHalfWidth * s,
+                .right = middle + kBoardHalfWidth * s});
     orders = makeOrders();
     startOpenings();
     zoomIn(kZoom);

@@ -13,6 +13,9 @@ namespace {
 constexpr eng::Color4B kSea{66, 200, 255, 255};
 constexpr eng::Color4B kShallows{124, 225, 255, 255};
 constexpr float kGradientHeight = 870;
+// The deep water strip behind the ships (marine_bg_sea2 pieces, each a little wider than its
+// 1536 spacing, scrolling from the side's left edge) is one solid blue up to 486.
+constexpr float kDeepWaterTop = 480;
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.3f, .seconds = 3};
 
 }  // namespace
@@ -54,6 +57,7 @@ bool MarineGame::init() {
     addMenuPause(0);
     setBgColor(kSea, false);
     setGradientBgColor(kSea, kShallows, kGradientHeight);
+    setBgCover({.top = kDeepWaterTop, .left = 0, .right = bottomBg->viewSize.width});
     startOpenings();
     zoomIn(kZoom);
     return true;

@@ -11,6 +11,11 @@ namespace {
 constexpr eng::Color4B kSea{66, 200, 255, 255};
 constexpr eng::Color4B kShallows{124, 225, 255, 255};
 constexpr float kGradientHeight = 870;
+// The island (mole_bg.csb, centred on the side) is solid from the player's edge up to where
+// its shore's curve is lowest at its ends (y = 710), less a little for the smoothed edge: the
+// sea under it never shows.
+constexpr float kIslandSolidTop = 700;
+constexpr float kIslandHalfWidth = 768;
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.3f, .seconds = 3};
 
 // Per frame a shut hole opens with 10 chances in 1001, for 0.42 to 2.40 s, and shows the
@@ -76,6 +81,10 @@ bool MoleGame::init() {
     addMenuPause(0);
     setBgColor(kSea, false);
     setGradientBgColor(kSea, kShallows, kGradientHeight);
+    const float middle = bottomBg->viewSize.width / 2;
+    setBgCover({.top = kIslandSolidTop,
+                .left = middle - kIslandHalfWidth,
+                .right = middle + kIslandHalfWidth});
     startOpenings();
     zoomIn(kZoom);
     return true;

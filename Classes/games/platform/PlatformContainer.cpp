@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* kButtonFrame = "platform_button%d.png";
 constexpr const char* kMarkFrame = "platform_mark%d.png";  // the colour's shape on a plate
+constexpr const char* kPlateFrame = "platform_plate.png";  // white, tinted with the colour
+constexpr int kMarkTag = 2;                                // the mark beside the plate
 constexpr const char* kAnotherRoundKey = "platform another round";
 constexpr eng::Color4B kBandColour{0, 0, 0, 80};
 constexpr int kMovingCloudPercent = 40, kMovingMountainPercent = 100;
@@ -140,15 +142,20 @@ void PlatformContainer::layColour(CSNode* platform, int value) {
     rootChild(platform, kSupportTag)->setVisible(true);
     eng::Node* holder = rootChild(platform, kPlateHolderTag);
     holder->removeChildByTag(kPlateTag);
-    eng::LayerColor* plate =
-        eng::LayerColor::create(PlatformGame::colourOf(value), kPlateWidth, kPlateHeight);
-    plate->setPosition(-kPlateWidth / 2, -kPlateHeight / 2);
+    holder->removeChildByTag(kMarkTag);
+    // A tinted frame of the platform's own sheet rather than a colour layer: the platforms
+    // then go out together in one draw call.
+    const eng::Color4B colour = PlatformGame::colourOf(value);
+    eng::Sprite* plate = eng::Sprite::createWithSpriteFrameName(kPlateFrame);
+    const eng::Size face = plate->getContentSize();
+    if (face.width > 0 && face.height > 0)
+        plate->setScale(kPlateWidth / face.width, kPlateHeight / face.height);
+    plate->setColor({colour.r, colour.g, colour.b});
+    plate->setOpacity(colour.a);
+    holder->addChild(plate, kPlateZOrder, kPlateTag);
     char frame[32];
     std::snprintf(frame, sizeof frame, kMarkFrame, std::clamp(value, 1, 3));
-    eng::Sprite* mark = eng::Sprite::createWithSpriteFrameName(frame);
-    mark->setPosition(kPlateWidth / 2, kPlateHeight / 2);
-    plate->addChild(mark);
-    holder->addChild(plate, kPlateZOrder, kPlateTag);
+    holder->addChild(eng::Sprite::createWithSpriteFrameName(frame), kPlateZOrder, kMarkTag);
     platform->setTag(value);
 }
 

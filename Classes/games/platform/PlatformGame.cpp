@@ -12,6 +12,9 @@
 namespace {
 
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.2f, .seconds = 2.4f};
+// The mountain strip (platform_bg_mountain pieces side by side from the player's edge, as
+// they scroll or stand) is solid up to its lowest valley (230).
+constexpr float kMountainsSolidTop = 225;
 
 }  // namespace
 
@@ -58,6 +61,7 @@ bool PlatformGame::init() {
     if (!BaseGame::init()) return false;
     addMenuPause(1);
     setBgColor(kSky, false);
+    setBgCover({.top = kMountainsSolidTop, .left = 0, .right = bottomBg->viewSize.width});
     colourRows = makeColourRows();
     startOpenings();
     zoomIn(kZoom);

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr const char* kBoardFile = "race_board.csb";
+// The road (race_road, from the player's edge) is 530 deep; the country and the grass behind
+// it start a little under its far edge, so that their own edges never show.
+constexpr float kFarEdgeY = 520;
 constexpr const char* kSignFile = "race_bg_sign.csb";
 constexpr const char* kCarFileFormat = "race_car_%d.csb";
 constexpr const char* kCollideFile = "ingame/ingame_collide_effect.csb";
@@ -61,8 +64,9 @@ RaceContainer::RaceContainer(bool top, RaceGame* owner)
 }
 
 void RaceContainer::buildScenery() {
-    addParallelBg("race_bg_landscape", 240, {1536, 450}, 3, {0, 0}, false);
-    addParallelBg("race_bg_grass", 480, {1536, 450}, 3, {0, 0}, false);
+    // Both start at the road's far edge: lower down they would be hidden.
+    addParallelBg("race_bg_landscape", 240, {1536, kFarEdgeY}, 3, {0, 0}, false);
+    addParallelBg("race_bg_grass", 480, {1536, kFarEdgeY}, 3, {0, 0}, false);
     scoreLabel = Global::genFont_score120("0");
     scoreLabel->setAnchorPoint({0.5f, 0.5f});
     scoreLabel->setPosition(viewSize.width - 140, 120);

@@ -11,6 +11,10 @@
 namespace {
 
 constexpr eng::Color4B kSky{2, 184, 242, 255};
+// The scenery strips (RaceContainer::buildScenery, pieces side by side as they scroll) are
+// solid from the player's edge up into the far hills: the road to 530, the country behind it
+// from 450 up to 699 where its lowest hill top dips.
+constexpr float kScenerySolidTop = 690;
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.3f, .seconds = 3};
 constexpr const char* kFirstCarSound = "carinview.mp3";
 
@@ -52,6 +56,7 @@ bool RaceGame::init() {
     if (!BaseGame::init()) return false;
     addMenuPause(1);
     setBgColor(kSky, false);
+    setBgCover({.top = kScenerySolidTop, .left = 0, .right = bottomBg->viewSize.width});
     startOpenings();
     zoomIn(kZoom);
     return true;

@@ -15,6 +15,9 @@ namespace {
 constexpr eng::Color4B kSky{81, 218, 240, 255};
 constexpr eng::Color4B kHaze{173, 248, 247, 255};
 constexpr float kGradientHeight = 500;
+// The sea strip (rocket_bg_sea.csb pieces, each a little wider than its 1536 spacing, from
+// the side's left edge onwards as they scroll) is deep blue and solid up to 540.
+constexpr float kSeaSolidTop = 540;
 constexpr BaseGame::ZoomIn kZoom{.from = 1.2f, .wait = 0, .seconds = 1.4f};
 
 }  // namespace
@@ -74,6 +77,7 @@ bool RocketGame::init() {
     addMenuPause(0);
     setBgColor(kSky, false);
     setGradientBgColor(kSky, kHaze, kGradientHeight);
+    setBgCover({.top = kSeaSolidTop, .left = 0, .right = bottomBg->viewSize.width});
     for (SideContainer* bg : {bottomBg, topBg}) {
         bg->addParallelBg(
             {.picture = "rocket_bg_islands", .speed = 100, .spacing = 1536, .y = 120, .count = 3});

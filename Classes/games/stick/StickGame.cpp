@@ -15,6 +15,10 @@ namespace {
 constexpr eng::Color4B kSky{8, 162, 243, 255};
 constexpr eng::Color4B kHaze{137, 237, 255, 255};
 constexpr float kGradientHeight = 500;
+// The country behind the railway (stick_bg_landscape4.png, four times its size from the
+// side's lower left corner, 1536 wide) is solid up to its far hills' lowest point (about 497).
+constexpr float kLandscapeSolidTop = 490;
+constexpr float kLandscapeWidth = 1536;
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.3f, .seconds = 3};
 
 }  // namespace
@@ -56,6 +60,7 @@ bool StickGame::init() {
     addMenuPause(0);
     setBgColor(kSky, false);
     setGradientBgColor(kSky, kHaze, kGradientHeight);
+    setBgCover({.top = kLandscapeSolidTop, .left = 0, .right = kLandscapeWidth});
     startOpenings();
     zoomIn(kZoom);
     return true;

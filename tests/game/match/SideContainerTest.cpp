@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "Controls/CSNode.h"
@@ -10,6 +11,7 @@
 #include "engine/scene/Layer.h"
 #include "game/match/TestGame.h"
 #include "game/support/MatchFixture.h"
+#include "game/support/PictureTest.h"
 #include "match/SideContainer.h"
 #include "persistence/Utility.h"
 
@@ -264,6 +266,98 @@ TEST_F(SideContainerTest, GradientIsReplacedNotStacked) {
     EXPECT_EQ(gradient->getPosition(), (Vec2{0, 0}));
     EXPECT_EQ(gradient->colorAt({0.5f, 1}), (eng::Color4B{66, 200, 255, 255})) << "top edge";
     EXPECT_EQ(gradient->colorAt({0.5f, 0}), (eng::Color4B{124, 225, 255, 255})) << "bottom edge";
+}
+
+// A side over a mole-like board: the sea colour, its gradient and an opaque island of its own
+// across the lower part of the side, in a layer that can be shaken as a game layer is.
+class BgCoverPictures : public PictureTest<SideContainerTest> {
+protected:
+    BgCoverPictures() : PictureTest({1152, 2048}) {}
+
+    struct Board {
+        eng::Layer* game;
+        SideContainer* side;
+        eng::LayerColor* island;
+    };
+    Board addBoard(bool isTop, const eng::Rect& island) {
+        eng::Layer* game = eng::Layer::create();
+        scene()->addChild(game);
+        SideContainer* side = SideContainer::create(isTop);
+        game->addChild(side);
+        side->setBgColor({66, 200, 255, 255}, false);
+        side->setGradientBgColor({66, 200, 255, 255}, {124, 225, 255, 255}, 870);
+        eng::LayerColor* land =
+            eng::LayerColor::create({126, 217, 87, 255}, island.size.width, island.size.height);
+        land->setPosition(island.origin);
+        side->addChild(land);
+        return {game, side, land};
+    }
+    static int largestDifference(const eng::Image& a, const eng::Image& b) {
+        if (a.width != b.width || a.height != b.height || a.isEmpty()) return 256;
+        int most = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            most = std::max(most, std::abs(a.pixels[i] - b.pixels[i]));
+        return most;
+    }
+};
+
+// The cut leaves every pixel as it was, the screen shaken or not: the colour is cut to what
+// lies around the cover, the gradient only when the cover spans the window.
+TEST_F(BgCoverPictures, CutsOnlyWhatTheSidesOwnPicturesHide) {
+    const float w = 1152;
+    struct Case {
+        const char* what;
+        bool isTop;
+        eng::Rect island;  // also the cover
+        Vec2 shake;
+        float colourFrom;    // where the colour layer starts afterwards
+        float gradientFrom;  // where the gradient starts afterwards (-1: hidden)
+    };
+    const Case cases[] = {
+        {"bottom side", false, {-200, 0, w + 400, 700}, {0, 0}, 700, 700},
+        // A shake shows what lies below the player's edge: the bottom side's as the screen
+        // moves up, the top side's as it moves down.
+        {"bottom side, shaken", false, {-200, 0, w + 400, 700}, {20, 30}, 700, 700},
+        {"top side, shaken", true, {-200, 0, w + 400, 700}, {-20, -30}, 700, 700},
+        {"over the gradient", false, {-200, 0, w + 400, 900}, {-20, 30}, 900, -1},
+        // The colour beside the cover shows as the shake moves the window's edge past it.
+        {"just wider than the window, shaken", false, {-10, 0, w + 20, 700}, {20, 30}, 700, 700},
+        {"just wider, shaken the other way", true, {-10, 0, w + 20, 700}, {-20, -30}, 700, 700},
+        // The window-wide gradient shows beside a narrower cover, and below a raised one.
+        {"narrower than the window", true, {100, 0, w - 200, 700}, {0, 0}, 700, 0},
+        {"raised off the edge", false, {-200, 300, w + 400, 500}, {20, 30}, 800, 0},
+        {"in the middle, up to the other side", true, {300, 700, w - 600, 400}, {0, 0}, 1024, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board board = addBoard(c.isTop, c.island);
+        board.game->setPosition(c.shake);
+        const eng::Image before = screenshot("bg_cover_before");
+        board.side->setBgCover({.top = c.island.maxY(),
+                                .left = c.island.minX(),
+                                .right = c.island.maxX(),
+                                .bottom = c.island.minY()});
+        EXPECT_LE(largestDifference(before, screenshot("bg_cover_after")), 1);
+
+        const eng::Node* colour = board.side->getChildByTag(SideContainer::kBgColorTag);
+        EXPECT_EQ(colour->getPositionY(), c.colourFrom);
+        const eng::Node* gradient = board.side->getChildByTag(SideContainer::kGradientTag);
+        EXPECT_EQ(gradient->isVisible() ? gradient->getPositionY() : -1, c.gradientFrom);
+        board.game->removeFromParent();
+    }
+}
+
+// A colour set again, or tinted, after the cut still paints all of what shows, the part below
+// the player's edge included.
+TEST_F(BgCoverPictures, ACutColourStillTakesNewColoursEverywhere) {
+    Board board = addBoard(false, {-200, 0, 1552, 700});
+    board.side->setBgCover({.top = 700, .left = -200, .right = 1352});
+    board.side->setBgColor({250, 120, 40, 255}, true);
+    stepSeconds(2.1);
+    board.game->setPosition({20, 30});
+    const eng::Image cut = screenshot("bg_cover_tinted");
+    board.side->setBgCover({});
+    EXPECT_LE(largestDifference(cut, screenshot("bg_cover_tinted_whole")), 1);
 }
 
 // --- scrolling strips --------------------------------------------------------------------------
