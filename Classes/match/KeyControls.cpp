@@ -71,6 +71,7 @@ std::string tapWordOf(const KeyBinding& binding, const std::vector<float>& tapCo
 }
 
 std::string wordOf(const KeyBinding& binding, const std::vector<float>& tapColumns) {
+    if (!binding.label.empty()) return binding.label;
     switch (binding.kind) {
         case KeyBinding::Kind::Tap:
             return tapWordOf(binding, tapColumns);
@@ -101,7 +102,8 @@ std::vector<ControlHint> describeControls(const ControlTable& table) {
         int order;
     };
     std::vector<Ordered> found;
-    for (const KeyBinding& binding : table.bindings) {
+    for (size_t index = 0; index < table.bindings.size(); ++index) {
+        const KeyBinding& binding = table.bindings[index];
         const std::string what = wordOf(binding, tapColumns);
         auto at = std::find_if(found.begin(), found.end(),
                                [&what](const Ordered& o) { return o.hint.what == what; });
@@ -110,9 +112,11 @@ std::vector<ControlHint> describeControls(const ControlTable& table) {
         if (std::find(buttons.begin(), buttons.end(), binding.button) == buttons.end())
             buttons.push_back(binding.button);
         const auto column = std::find(tapColumns.begin(), tapColumns.end(), binding.at.x);
-        const bool across = what != "Keys_Tap" && binding.kind == KeyBinding::Kind::Tap;
-        const int order = across ? static_cast<int>(column - tapColumns.begin())
-                                 : kPlayerButtonCount + static_cast<int>(binding.button);
+        const bool across = binding.label.empty() && !binding.windowPointFor &&
+                            what != "Keys_Tap" && binding.kind == KeyBinding::Kind::Tap;
+        int order = kPlayerButtonCount + static_cast<int>(binding.button);
+        if (across) order = static_cast<int>(column - tapColumns.begin());
+        if (!binding.label.empty()) order = static_cast<int>(index) - 1000;
         at->order = std::min(at->order, order);
     }
     std::stable_sort(found.begin(), found.end(),

@@ -34,6 +34,9 @@ struct KeyBinding {
     // For a Tap at something that moves (a panel that slides in): the window point to tap,
     // asked at each press for that player's side. When set, `at` is not used.
     std::function<eng::Vec2(bool isTop)> windowPointFor{};
+    // What the press does in this game, as a key of the strings files ("Keys_Launch"), for
+    // screens that explain the keys; empty: a word read from the kind of binding.
+    std::string label{};
 };
 
 struct ControlTable {
@@ -48,10 +51,12 @@ struct ControlTable {
 ControlTable tapOnOwnHalf(const std::vector<PlayerButton>& buttons, const eng::Vec2& at);
 
 // A table in a player's words, for screens that explain the keys: each hint is one thing the
-// player can do and the buttons that do it, in the order of PlayerButton. `what` is a key of
+// player can do and the buttons that do it, in the order of PlayerButton (labelled bindings
+// first, in the table's order). `what` is a key of
 // the strings files, read from the kind of each binding: a tap ("Keys_Tap", or left, middle
 // and right when a table taps two or three places across the half), a hold, a drag by the
-// way it moves (slide, push, pull), moving the pick ring and tapping it. Buttons that read
+// way it moves (slide, push, pull), moving the pick ring and tapping it, unless the binding
+// has a label of its own. Buttons that read
 // the same share a hint; a button the table does not use is in none.
 struct ControlHint {
     std::vector<PlayerButton> buttons{};

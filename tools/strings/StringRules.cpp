@@ -81,6 +81,11 @@ const std::vector<std::pair<std::string_view, TextRule>>& singleKeys() {
         {"Keys_Pull", kKeyHint},
         {"Keys_Pick", kKeyHint},
         {"Keys_PickTap", kKeyHint},
+        {"Keys_Change", kKeyHint},
+        {"Keys_Launch", kKeyHint},
+        {"Keys_Minus", kKeyHint},
+        {"Keys_Plus", kKeyHint},
+        {"Keys_Answer", kKeyHint},
         // ...and the names of the keys that are words, on a key cap
         {"Key_Enter", kKeyCap},
         {"Key_Space", kKeyCap},

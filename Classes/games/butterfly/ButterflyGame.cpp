@@ -30,28 +30,31 @@ const GameRecord& ButterflyGame::record() {
 // Left and right (or down and up) dial the number down and up; Enter (Space) answers.
 ControlTable ButterflyGame::controls(const BaseGame& game) {
     ControlTable table;
+    // Null for the start screen explaining the keys: the buttons are not there yet.
     const auto* butterfly = dynamic_cast<const ButterflyGame*>(&game);
-    if (!butterfly) return table;
     struct Key {
         PlayerButton button;
         int buttonTag;
+        const char* label;
     };
-    for (Key key : {Key{PlayerButton::Left, ButterflyContainer::kMinusTag},
-                    Key{PlayerButton::Down, ButterflyContainer::kMinusTag},
-                    Key{PlayerButton::Right, ButterflyContainer::kPlusTag},
-                    Key{PlayerButton::Up, ButterflyContainer::kPlusTag},
-                    Key{PlayerButton::Press, ButterflyContainer::kAnswerTag}}) {
+    for (Key key : {Key{PlayerButton::Left, ButterflyContainer::kMinusTag, "Keys_Minus"},
+                    Key{PlayerButton::Down, ButterflyContainer::kMinusTag, "Keys_Minus"},
+                    Key{PlayerButton::Right, ButterflyContainer::kPlusTag, "Keys_Plus"},
+                    Key{PlayerButton::Up, ButterflyContainer::kPlusTag, "Keys_Plus"},
+                    Key{PlayerButton::Press, ButterflyContainer::kAnswerTag, "Keys_Answer"}}) {
         // The panel slides in and out: each press goes where its button is now.
         const int tag = key.buttonTag;
         table.bindings.push_back(
             {.button = key.button,
              .kind = KeyBinding::Kind::Tap,
              .windowPointFor = [butterfly, tag](bool isTop) {
+                 if (!butterfly) return eng::Vec2{-1, -1};
                  const ButterflyContainer* side =
                      isTop ? butterfly->topSide : butterfly->bottomSide;
                  const eng::Node* button = side ? side->getButton(tag) : nullptr;
                  return button ? panel::middleInWindow(button) : eng::Vec2{-1, -1};
-             }});
+             },
+             .label = key.label});
     }
     return table;
 }

@@ -33,23 +33,28 @@ const GameRecord& IcecreamGame::record() {
 // Left, Enter (or up) and right fill the left, middle and right dish.
 ControlTable IcecreamGame::controls(const BaseGame& game) {
     ControlTable table;
+    // Null for the start screen explaining the keys: the dishes are not there yet.
     const auto* icecream = dynamic_cast<const IcecreamGame*>(&game);
-    if (!icecream) return table;
     struct Key {
         PlayerButton button;
         int dish;
+        const char* label;
     };
-    for (Key key : {Key{PlayerButton::Left, 0}, Key{PlayerButton::Press, 1},
-                    Key{PlayerButton::Up, 1}, Key{PlayerButton::Right, 2}}) {
+    for (Key key : {Key{PlayerButton::Left, 0, "Keys_TapLeft"},
+                    Key{PlayerButton::Press, 1, "Keys_TapMiddle"},
+                    Key{PlayerButton::Up, 1, "Keys_TapMiddle"},
+                    Key{PlayerButton::Right, 2, "Keys_TapRight"}}) {
         // Asked at each press: the layer is still zooming in when the keys are set up.
         const int dish = key.dish;
         table.bindings.push_back({.button = key.button,
                                   .kind = KeyBinding::Kind::Tap,
                                   .windowPointFor = [icecream, dish](bool isTop) {
+                                      if (!icecream) return eng::Vec2{-1, -1};
                                       const IcecreamContainer* side =
                                           isTop ? icecream->topSide : icecream->bottomSide;
                                       return side ? side->dishInWindow(dish) : eng::Vec2{-1, -1};
-                                  }});
+                                  },
+                                  .label = key.label});
     }
     return table;
 }

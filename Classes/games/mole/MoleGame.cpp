@@ -44,12 +44,13 @@ const GameRecord& MoleGame::record() {
 
 ControlTable MoleGame::controls(const BaseGame& game) {
     ControlTable table;
-    const auto* mole = dynamic_cast<const MoleGame*>(&game);
-    if (!mole || !mole->bottomSide) return table;
     // Both sides are laid out alike in their own frames: the bottom side's window points are
-    // its frame's points.
-    for (int hole = 0; hole < kHoleCount; ++hole)
-        table.pickPoints.push_back(mole->bottomSide->getCatCentreWhenUp(hole));
+    // its frame's points. Without the game (the start screen explaining the keys) the table
+    // has its buttons but no holes yet.
+    const auto* mole = dynamic_cast<const MoleGame*>(&game);
+    if (mole && mole->bottomSide)
+        for (int hole = 0; hole < kHoleCount; ++hole)
+            table.pickPoints.push_back(mole->bottomSide->getCatCentreWhenUp(hole));
     for (PlayerButton button : {PlayerButton::Left, PlayerButton::Right, PlayerButton::Up,
                                 PlayerButton::Down, PlayerButton::Press, PlayerButton::Alt})
         table.bindings.push_back({.button = button, .kind = KeyBinding::Kind::Pick});

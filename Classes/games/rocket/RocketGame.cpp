@@ -35,8 +35,8 @@ const GameRecord& RocketGame::record() {
 // Left (or down) presses change, right (Enter, up) presses launch: the panel's two buttons.
 ControlTable RocketGame::controls(const BaseGame& game) {
     ControlTable table;
+    // Null for the start screen explaining the keys: the panel is not there yet.
     const auto* rocket = dynamic_cast<const RocketGame*>(&game);
-    if (!rocket) return table;
     struct Key {
         PlayerButton button;
         size_t item;  // 0 change, 1 launch, in the panel's menu
@@ -44,17 +44,20 @@ ControlTable RocketGame::controls(const BaseGame& game) {
     for (Key key :
          {Key{PlayerButton::Left, 0}, Key{PlayerButton::Down, 0}, Key{PlayerButton::Right, 1},
           Key{PlayerButton::Press, 1}, Key{PlayerButton::Up, 1}}) {
+        const char* label = key.item == 0 ? "Keys_Change" : "Keys_Launch";
         const size_t item = key.item;
         table.bindings.push_back({.button = key.button,
                                   .kind = KeyBinding::Kind::Tap,
                                   .windowPointFor = [rocket, item](bool isTop) {
+                                      if (!rocket) return eng::Vec2{-1, -1};
                                       const RocketContainer* side =
                                           isTop ? rocket->topSide : rocket->bottomSide;
                                       const eng::Node* menu = side ? side->buttonMenu : nullptr;
                                       if (!menu || menu->getChildren().size() <= item)
                                           return eng::Vec2{-1, -1};
                                       return panel::middleInWindow(menu->getChildren()[item]);
-                                  }});
+                                  },
+                                  .label = label});
     }
     return table;
 }

@@ -13,10 +13,14 @@
 #include "game/support/ScreenNodes.h"
 #include "games/GameList.h"
 #include "games/baseball/BaseballGame.h"
+#include "games/butterfly/ButterflyGame.h"
 #include "games/curling/CurlingGame.h"
 #include "games/hockey/HockeyGame.h"
+#include "games/icecream/IcecreamGame.h"
+#include "games/mole/MoleGame.h"
 #include "games/platform/PlatformGame.h"
 #include "games/race/RaceGame.h"
+#include "games/rocket/RocketGame.h"
 #include "games/wire/WireGame.h"
 #include "match/BaseGame.h"
 #include "match/KeyControls.h"
@@ -89,10 +93,20 @@ TEST_F(KeyHintWords, EachGameNamesOnlyTheButtonsItsTableUses) {
         {CurlingGame::kMacro, "Left Right=Keys_Slide | Up Press=Keys_Push"},
         {PlatformGame::kMacro, "Left=Keys_TapLeft | Up Press=Keys_TapMiddle | Right=Keys_TapRight"},
         {BaseballGame::kMacro, "Left=Keys_TapLeft | Up Press=Keys_TapMiddle | Right=Keys_TapRight"},
+        // Tables whose taps follow moving buttons say what each button does.
+        {MoleGame::kMacro, "Left Right Up Down=Keys_Pick | Press Alt=Keys_PickTap"},
+        {RocketGame::kMacro, "Left Down=Keys_Change | Right Up Press=Keys_Launch"},
+        {ButterflyGame::kMacro, "Left Down=Keys_Minus | Right Up=Keys_Plus | Press=Keys_Answer"},
+        {IcecreamGame::kMacro, "Left=Keys_TapLeft | Up Press=Keys_TapMiddle | Right=Keys_TapRight"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(games::byMacro(c.macro)->name);
         EXPECT_EQ(spelled(describeControls(tableOutsideAMatch(c.macro))), c.hints);
+    }
+    // Before its match has begun, every game has keys to show.
+    for (const GameRecord& record : games::all()) {
+        SCOPED_TRACE(record.name);
+        EXPECT_FALSE(describeControls(tableOutsideAMatch(record.macro)).empty());
     }
 }
 
@@ -123,7 +137,8 @@ TEST_F(KeyHintWords, BothLanguagesHaveEveryWordAndKeyName) {
     std::vector<std::string> keys = {"Key_Enter", "Key_Space",    "Key_RightShift", "Key_LeftShift",
                                      "Keys_Tap",  "Keys_TapLeft", "Keys_TapMiddle", "Keys_TapRight",
                                      "Keys_Hold", "Keys_Slide",   "Keys_Push",      "Keys_Pull",
-                                     "Keys_Pick", "Keys_PickTap"};
+                                     "Keys_Pick", "Keys_PickTap", "Keys_Change", "Keys_Launch",
+                                     "Keys_Minus", "Keys_Plus",  "Keys_Answer"};
     // And whatever a game's table reads as, should a word be added without its text.
     for (const GameRecord& record : games::all())
         for (const ControlHint& hint : describeControls(tableOutsideAMatch(record.macro)))
@@ -311,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(GamesLanguagesAndShapes, StartKeyHintPictures,
                                             ::testing::Values(1536, 1152, 946),
                                             ::testing::Values(CurlingGame::kMacro,
                                                               PlatformGame::kMacro,
-                                                              RaceGame::kMacro)),
+                                                              RaceGame::kMacro,
+                                                              RocketGame::kMacro)),
                          [](const ::testing::TestParamInfo<HintPictureCase>& named) {
                              return std::string(std::get<0>(named.param)) + "_" +
                                     std::to_string(std::get<1>(named.param)) + "_" +
