@@ -104,6 +104,16 @@ MenuItemSpritePro* spriteButton(const std::string& frame, float scale,
     return button;
 }
 
+constexpr int kWheelEntryMenuTag = 101;  // the lucky wheel entry's button menu
+
+eng::Node* findByName(const eng::Node* from, const std::string& name) {
+    for (eng::Node* child : from->getChildren()) {
+        if (child->getName() == name) return child;
+        if (eng::Node* found = findByName(child, name)) return found;
+    }
+    return nullptr;
+}
+
 MenuAdvance* quietMenu() {
     MenuAdvance* menu = MenuAdvance::create();
     menu->setClickSound("");
@@ -199,13 +209,10 @@ IngameLayer::IngameLayer(int kindToShow, int valueOfKind, bool sideFacing)
     touches_->onTouchBegan = [](eng::Touch*) { return true; };
     touches_->onTouchEnded = [this](eng::Touch* touch) { onTouchEnded(touch); };
     input.addEventListenerWithSceneGraphPriority(touches_, this);
-    // Swallowed: one press closes this window and nothing under it.
-    keys_ = eng::KeyboardListener::create();
-    keys_->setSwallowKeys(true);
-    keys_->onKeyReleased = [this](int keyCode) {
+    // Taken from the screens below: one press closes this window and nothing under it.
+    keys_.listen(this, nullptr, [this](int keyCode) {
         if (keyCode == eng::KeyCode::kBack && kind != kWheel) backCB();
-    };
-    input.addEventListenerWithSceneGraphPriority(keys_, this);
+    });
 
     eng::NotificationCenter& news = eng::NotificationCenter::getInstance();
     news.addObserver(this, notification::kCredit, [this](eng::Ref* o) { creditChanged(o); });
@@ -259,6 +266,43 @@ void IngameLayer::backCB() {
     removeFromParent();
 }
 
+eng::Node* IngameLayer::keysStartOn() const {
+    const char* name = nullptr;
+    switch (kind) {
+        case kCannotChallenge:
+        case kMessage:
+            name = "mm_btn_ok.png";
+            break;
+        case kUnlockGame:
+        case kUnlockRole:
+            name = "unlock";
+            break;
+        case kSettings:
+            name = "sfx";
+            break;
+        case kNotEnoughCredits:
+            name = "mm_btn_yes.png";
+            break;
+        case kClearRecord:
+            name = "mm_btn_no.png";  // the record stays unless asked twice
+            break;
+        case kWheel:
+            name = "gift";
+            break;
+        case kFreeCredits:
+            // The lucky wheel's entry: the free gift comes first.
+            if (eng::Node* holder = frameNode ? onFrame() : nullptr)
+                for (eng::Node* child : holder->getChildren())
+                    if (eng::Node* entry = child->getChildByTag(kWheelEntryMenuTag))
+                        if (!entry->getChildren().empty()) return entry->getChildren().front();
+            return videoMenu && !videoMenu->getChildren().empty() ? videoMenu->getChildren().front()
+                                                                  : nullptr;
+        default:
+            name = kCloseFrame;
+    }
+    return findByName(this, name);
+}
+
 void IngameLayer::openFollowUp(int followKind, const std::string& followTitle,
                                const std::string& followText) const {
     global()->showInGameLayer(followKind, 0, side, followTitle, followText);
@@ -282,6 +326,7 @@ void IngameLayer::buildContent() {
     setScale(Utility::getPhoneXScale());
     const KindRow& row = *rowOf(kind);
     SideContainer* facing = getFacingSide();
+    eng::MenuFocus::attachTo(this)->setDefault([this](bool) { return keysStartOn(); });
     if (kind == kWheel) {
         facing->addChild(WheelLayer::create());
         return;
