@@ -542,6 +542,7 @@ void IntroScene::showStartMenu() {
     menu->alignItemsVerticallyWithPadding(kButtonGap);
     menu->setPosition(win.width / 2, win.height / 2);
     addChild(menu, kFlashZOrder - 1, kStartMenuTag);
+    eng::log("intro: the buttons are up");
 }
 
 MenuAdvance* IntroScene::getStartMenu() const {
