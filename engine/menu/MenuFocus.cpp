@@ -285,12 +285,15 @@ bool MenuFocus::isActive() const {
     return running && getScene() == running && isTopmostIn(running);
 }
 
-Node* MenuFocus::pickDefault(bool isTop, const std::vector<Target>& targets) const {
+Node* MenuFocus::pickDefault(bool isTop, const std::vector<Target>& targets) {
+    standIn_ = false;
     if (targets.empty()) return nullptr;
     if (defaultPicker_) {
         Node* wanted = defaultPicker_(isTop);
         for (const Target& t : targets)
             if (t.node == wanted) return wanted;
+        // Not there yet (still sliding in): something stands in until it comes.
+        standIn_ = wanted != nullptr;
     }
     return targets.front().node;
 }
@@ -298,6 +301,14 @@ Node* MenuFocus::pickDefault(bool isTop, const std::vector<Target>& targets) con
 void MenuFocus::settle() {
     std::vector<Target> targets;
     if (getParent() && visibleUpToRoot(getParent())) collect(getParent(), targets);
+    if (standIn_ && focused_ && defaultPicker_) {
+        Node* wanted = defaultPicker_(lastPresserTop_);
+        for (const Target& t : targets)
+            if (t.node == wanted) {
+                focused_ = wanted;
+                standIn_ = false;
+            }
+    }
     for (const Target& t : targets)
         if (t.node == focused_) {
             lastCentre_ = centreOf(t.screenBox);
@@ -337,6 +348,7 @@ void MenuFocus::focus(Node* target) {
     for (const Target& t : targets)
         if (t.node == target) {
             if (pressKey_ >= 0) endPress(false);
+            standIn_ = false;
             focused_ = target;
             ringBox_ = t.screenBox;
             lastCentre_ = centreOf(t.screenBox);
@@ -382,6 +394,7 @@ bool MenuFocus::move(Direction direction, bool isTop) {
     }
     if (!best) return false;
     if (pressKey_ >= 0) endPress(false);
+    standIn_ = false;
     focused_ = best->node;
     ringBox_ = best->screenBox;
     lastCentre_ = centreOf(best->screenBox);
@@ -486,7 +499,8 @@ void MenuFocus::redrawRing(const Rect& box) {
     drawnPulse_ = pulse_;
     ring_->clear();
     const float breathe = kPulseUnits * (0.5f - 0.5f * std::cos(kTurn * pulse_));
-    const float radius = std::min(40.0f, std::min(box.size.width, box.size.height) * 0.3f);
+    // Round buttons get a round ring, long ones a pill, as the game's buttons are drawn.
+    const float radius = std::min(64.0f, std::min(box.size.width, box.size.height) * 0.45f);
     const float pad = kRingPadding + breathe;
     for (const Band& band : kBands) {
         const std::vector<Vec2> inner = roundedOutline(box, pad + band.from, radius);

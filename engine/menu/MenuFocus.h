@@ -117,7 +117,7 @@ private:
     // Keeps the focus on something it can land on: a target that went (its page turned, its
     // window closed) gives way to the nearest one.
     void settle();
-    Node* pickDefault(bool isTop, const std::vector<Target>& targets) const;
+    Node* pickDefault(bool isTop, const std::vector<Target>& targets);
     bool move(Direction direction, bool isTop);
     void startPress(int keyCode);
     void endPress(bool fire);
@@ -127,6 +127,7 @@ private:
     Vec2 lastCentre_;
     bool hasLastCentre_ = false;
     bool lastPresserTop_ = false;
+    bool standIn_ = false;  // on something else until the default has come in
     RefPtr<Node> pressed_;  // the target the press key went down on
     int pressKey_ = -1;
     std::set<int> usedKeys_;  // presses used: their releases are kept too
