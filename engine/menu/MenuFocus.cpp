@@ -437,7 +437,12 @@ bool MenuFocus::keyPressed(int keyCode) {
     if (!playerKeyOf(keyCode, key) || !isActive()) return false;
     const bool wasShown = isShown();
     setKeysInUse(true);
+    const bool otherPlayer = key.isTop != lastPresserTop_;
     lastPresserTop_ = key.isTop;
+    if (wasShown && otherPlayer && takeToOwnStart(key.isTop)) {
+        usedKeys_.insert(keyCode);
+        return true;
+    }
     if (!wasShown) {
         // The first key only shows the focus, on the default for whoever pressed.
         if (pressKey_ >= 0) endPress(false);
@@ -459,6 +464,23 @@ bool MenuFocus::keyPressed(int keyCode) {
         return false;
     if (!move(key.direction, key.isTop)) return false;
     usedKeys_.insert(keyCode);
+    return true;
+}
+
+// On a screen where each player has a start of their own (both halves' buttons), the other
+// player's first key brings the focus to theirs instead of steering from the far half.
+bool MenuFocus::takeToOwnStart(bool isTop) {
+    if (!defaultPicker_) return false;
+    Node* mine = defaultPicker_(isTop);
+    if (!mine || mine == defaultPicker_(!isTop) || mine == focused_) return false;
+    Target target;
+    if (!targetOf(mine, target)) return false;
+    if (pressKey_ >= 0) endPress(false);
+    standIn_ = false;
+    focused_ = mine;
+    ringBox_ = target.screenBox;
+    lastCentre_ = centreOf(target.screenBox);
+    hasLastCentre_ = true;
     return true;
 }
 
@@ -487,7 +509,16 @@ void MenuFocus::visit(Renderer& renderer, const AffineTransform&) {
     if (!isVisible() || !keysInUse() || !getScene() || !isTopmostIn(getScene())) return;
     settle();
     if (!focused_) return;
-    redrawRing(ringBox_);
+    // A button at the window's edge keeps its whole ring on the screen: the ring then laps
+    // over the button's edge rather than leaving the window.
+    const Size win = director().getWinSize();
+    const float edge = kRingPadding + kPulseUnits + kBands[2].to;
+    Rect box = ringBox_;
+    const float x0 = std::max(box.minX(), edge), y0 = std::max(box.minY(), edge);
+    const float x1 = std::min(box.maxX(), win.width - edge);
+    const float y1 = std::min(box.maxY(), win.height - edge);
+    if (x1 > x0 && y1 > y0) box = {x0, y0, x1 - x0, y1 - y0};
+    redrawRing(box);
     // Drawn in window units whatever the root's own scale or turn: the ring keeps its
     // thickness on a scaled dialog and on the turned half alike.
     ring_->visit(renderer, AffineTransform::identity());

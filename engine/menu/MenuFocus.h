@@ -44,7 +44,8 @@ public:
 //
 // Both players steer it: the bottom player with the arrows and Enter, the top player with
 // W A S D and Space (or E), read in that player's own frame, turned by 180 degrees, as they
-// are in the games.
+// are in the games. Where each player has a start of their own (the pause dialog's and the
+// end screen's two rows), a player's first key after the other's brings it to their own.
 class MenuFocus : public Node {
 public:
     enum class Direction { Left, Right, Up, Down };
@@ -119,6 +120,7 @@ private:
     void settle();
     Node* pickDefault(bool isTop, const std::vector<Target>& targets);
     bool move(Direction direction, bool isTop);
+    bool takeToOwnStart(bool isTop);
     void startPress(int keyCode);
     void endPress(bool fire);
     void redrawRing(const Rect& box);

@@ -65,6 +65,13 @@ TEST_F(PauseKeysTest, EachPlayersKeysReachTheirRowAndResumeOrLeave) {
         EXPECT_EQ(focus->getFocused(), pauseButton(dialog, c.isTop, c.lands));
         if (c.lands == 1 && std::string(c.name) == "top player leaves" && canDraw())
             screenshot("keys_pause_top_main_menu");
+        if (!c.isTop) {
+            // The other player's first key takes the focus to their own row, then back.
+            hit(key::kW);
+            EXPECT_EQ(focus->getFocused(), pauseButton(dialog, true, 0));
+            hit(key::kUp);
+            EXPECT_EQ(focus->getFocused(), pauseButton(dialog, false, 0));
+        }
         hit(c.press);
         step(2);
         EXPECT_EQ(pauseDialog(), nullptr);
