@@ -113,6 +113,37 @@ TEST_F(MenuKeysTest, AWindowTakesTheFocusAndTheMenuGetsItBackWhenItCloses) {
     EXPECT_EQ(menuFocus->getFocused(), findNamed(bottom, "settings"));
 }
 
+TEST_F(MenuKeysTest, WindowsOpenedFromWindowsHandTheFocusBackOneByOne) {
+    settings().setInt(CenterMenu::kSavedPageKey, kMole);  // locked on a fresh installation
+    openMenu(false);
+    hit(key::kEnter);  // shows the focus on the carousel's mole
+    hit(key::kEnter);
+    stepSeconds(0.3);
+    IngameLayer* unlock = topDialog();
+    ASSERT_NE(unlock, nullptr);
+    ASSERT_EQ(unlock->getKind(), IngameLayer::kUnlockGame);
+    EXPECT_EQ(focusedName(), "unlock");
+    shoot("unlock_window");
+    hit(key::kEnter);  // 300 credits are not enough
+    stepSeconds(0.3);
+    ASSERT_EQ(topDialog()->getKind(), IngameLayer::kNotEnoughCredits);
+    EXPECT_EQ(focusedName(), "mm_btn_yes.png");
+    hit(key::kEnter);  // to the free credits, and this question closes
+    stepSeconds(0.3);
+    ASSERT_EQ(topDialog()->getKind(), IngameLayer::kFreeCredits);
+    hit(key::kBack);
+    step(2);
+    ASSERT_EQ(topDialog(), unlock);
+    EXPECT_EQ(focusedName(), "unlock") << "the unlock window has its focus back";
+    hit(key::kRight);
+    EXPECT_EQ(focusedName(), "freecredits");
+    hit(key::kBack);
+    step(2);
+    EXPECT_EQ(topDialog(), nullptr);
+    EXPECT_EQ(activeFocus()->getFocused(), menu()->getCarousel());
+    EXPECT_TRUE(activeFocus()->isShown());
+}
+
 TEST_F(MenuKeysTest, TheTopPlayerSteersTheTopSideInTheirOwnFrame) {
     openMenu(false);
     hit(key::kW);  // the top player's first key shows the focus
