@@ -139,6 +139,9 @@ struct IngameLayer::KindRow {
     bool hasPicture;
     std::vector<const char*> buttons;
     bool hasClose;
+    // The button keys start on: what a player most likely wants, or a question's safe answer
+    // (null: the lucky wheel's entry, the free gift).
+    const char* keysStart;
 };
 
 const IngameLayer::KindRow* IngameLayer::rowOf(int kind) {
@@ -150,11 +153,12 @@ const IngameLayer::KindRow* IngameLayer::rowOf(int kind) {
          "Content_AICantChallenge",
          false,
          {kOkFrame},
-         true},
-        {kUnlockGame, kUnlockFrame, {550, 650}, "Title_UnlockGame", "", true, {}, true},
-        {kUnlockRole, kUnlockFrame, {550, 650}, "Title_UnlockRole", "", true, {}, true},
-        {kSettings, kDialogFrame, {550, 500}, "Title_Settings", "", false, {}, true},
-        {kFreeCredits, kDialogFrame, {550, 500}, "Title_FreeCredits", "", false, {}, true},
+         true,
+         kOkFrame},
+        {kUnlockGame, kUnlockFrame, {550, 650}, "Title_UnlockGame", "", true, {}, true, "unlock"},
+        {kUnlockRole, kUnlockFrame, {550, 650}, "Title_UnlockRole", "", true, {}, true, "unlock"},
+        {kSettings, kDialogFrame, {550, 500}, "Title_Settings", "", false, {}, true, "sfx"},
+        {kFreeCredits, kDialogFrame, {550, 500}, "Title_FreeCredits", "", false, {}, true, nullptr},
         {kNotEnoughCredits,
          kDialogFrame,
          {},
@@ -162,9 +166,10 @@ const IngameLayer::KindRow* IngameLayer::rowOf(int kind) {
          "Content_NotEnoughCredits",
          false,
          {kNoFrame, kYesFrame},
-         false},
-        {kWheel, nullptr, {}, "", "", false, {}, false},
-        {kMessage, kDialogFrame, {550, 500}, nullptr, nullptr, false, {kOkFrame}, true},
+         false,
+         kYesFrame},
+        {kWheel, nullptr, {}, "", "", false, {}, false, "gift"},
+        {kMessage, kDialogFrame, {550, 500}, nullptr, nullptr, false, {kOkFrame}, true, kOkFrame},
         {kClearRecord,
          kDialogFrame,
          {},
@@ -172,8 +177,9 @@ const IngameLayer::KindRow* IngameLayer::rowOf(int kind) {
          "Content_Clear",
          false,
          {kNoFrame, kYesFrame},
-         false},
-        {kAbout, kAboutFrame, {550, 800}, nullptr, nullptr, false, {}, true},
+         false,
+         kNoFrame},  // the record stays unless asked twice
+        {kAbout, kAboutFrame, {550, 800}, nullptr, nullptr, false, {}, true, kCloseFrame},
     };
     for (const KindRow& row : kRows)
         if (row.kind == kind) return &row;
@@ -267,40 +273,15 @@ void IngameLayer::backCB() {
 }
 
 eng::Node* IngameLayer::keysStartOn() const {
-    const char* name = nullptr;
-    switch (kind) {
-        case kCannotChallenge:
-        case kMessage:
-            name = "mm_btn_ok.png";
-            break;
-        case kUnlockGame:
-        case kUnlockRole:
-            name = "unlock";
-            break;
-        case kSettings:
-            name = "sfx";
-            break;
-        case kNotEnoughCredits:
-            name = "mm_btn_yes.png";
-            break;
-        case kClearRecord:
-            name = "mm_btn_no.png";  // the record stays unless asked twice
-            break;
-        case kWheel:
-            name = "gift";
-            break;
-        case kFreeCredits:
-            // The lucky wheel's entry: the free gift comes first.
-            if (eng::Node* holder = frameNode ? onFrame() : nullptr)
-                for (eng::Node* child : holder->getChildren())
-                    if (eng::Node* entry = child->getChildByTag(kWheelEntryMenuTag))
-                        if (!entry->getChildren().empty()) return entry->getChildren().front();
-            return videoMenu && !videoMenu->getChildren().empty() ? videoMenu->getChildren().front()
-                                                                  : nullptr;
-        default:
-            name = kCloseFrame;
-    }
-    return findByName(this, name);
+    const KindRow* row = rowOf(kind);
+    if (row && row->keysStart) return findByName(this, row->keysStart);
+    // The lucky wheel's entry, else the reward video.
+    if (eng::Node* holder = frameNode ? onFrame() : nullptr)
+        for (eng::Node* child : holder->getChildren())
+            if (eng::Node* entry = child->getChildByTag(kWheelEntryMenuTag))
+                if (!entry->getChildren().empty()) return entry->getChildren().front();
+    return videoMenu && !videoMenu->getChildren().empty() ? videoMenu->getChildren().front()
+                                                          : nullptr;
 }
 
 void IngameLayer::openFollowUp(int followKind, const std::string& followTitle,
