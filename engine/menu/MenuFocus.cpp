@@ -104,6 +104,14 @@ std::vector<const Node*> lineage(const Node* node) {
     return chain;
 }
 
+// Of two children of one parent, whether `a` is drawn after `b`: by z, then by arrival. Read
+// without sorting the parent, which may be in the middle of being drawn.
+bool drawnLater(const Node* a, const Node* b) {
+    if (a->getLocalZOrder() != b->getLocalZOrder())
+        return a->getLocalZOrder() > b->getLocalZOrder();
+    return a->getOrderOfArrival() > b->getOrderOfArrival();
+}
+
 // Whether `a` is drawn after `b` (so lies over it); both in one tree.
 bool drawnAfter(const Node* a, const Node* b) {
     const std::vector<const Node*> la = lineage(a), lb = lineage(b);
@@ -113,13 +121,7 @@ bool drawnAfter(const Node* a, const Node* b) {
     if (i == 0) return false;          // different trees
     if (i == la.size()) return false;  // a holds b: b is drawn over a's own drawing
     if (i == lb.size()) return true;   // b holds a
-    Node* parent = const_cast<Node*>(la[i - 1]);
-    parent->sortAllChildren();
-    const std::vector<Node*>& children = parent->getChildren();
-    const auto at = [&](const Node* n) {
-        return std::find(children.begin(), children.end(), n) - children.begin();
-    };
-    return at(la[i]) > at(lb[i]);
+    return drawnLater(la[i], lb[i]);
 }
 
 // The points of a rounded rectangle: `box` grown by `grow`, corners of radius `radius`,
@@ -247,8 +249,10 @@ bool MenuFocus::targetOf(Node* node, Target& out) const {
 }
 
 void MenuFocus::collect(Node* node, std::vector<Target>& out) const {
-    node->sortAllChildren();
-    for (Node* child : node->getChildren()) {
+    std::vector<Node*> children = node->getChildren();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Node* a, const Node* b) { return drawnLater(b, a); });
+    for (Node* child : children) {
         if (child == this || !child->isVisible()) continue;
         if (dynamic_cast<MenuFocus*>(child)) continue;
         // A part with a focus of its own is that focus's business.
