@@ -90,6 +90,18 @@ void MenuAdvance::onTouchEnded(eng::Touch*) {
     playClick();
 }
 
+bool MenuAdvance::takesKeys() const {
+    if (!isReachableByKeys() || !isVisibleUpToRoot()) return false;
+    return touchMode_ != kFireOnReleaseUnlessMoved || isEnabled();
+}
+
+void MenuAdvance::activateByKey(eng::MenuItem* item) {
+    if (!item || !item->isEnabled()) return;
+    eng::RefPtr<MenuAdvance> keepAlive(this);
+    item->activate();
+    playClick();
+}
+
 void MenuAdvance::playClick() const {
     if (!clickSound_.empty()) Utility::playSFX(clickSound_, false, 0.5f, 1.0f);
 }

@@ -44,6 +44,11 @@ public:
     // a finger holds it is let go at once and does not fire when the finger lifts.
     void setEnabled(bool enabled, bool tint);
 
+    // Keys reach the buttons as touches do (buttons are switched one by one, not the menu).
+    bool takesKeys() const override;
+    // A button pressed by a key clicks as a tapped one does.
+    void activateByKey(eng::MenuItem* item) override;
+
 protected:
     MenuAdvance() = default;
 

@@ -1,6 +1,7 @@
 #include "core/KeyPlay.h"
 
 #include "core/Global.h"
+#include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/scene/Scene.h"
@@ -32,7 +33,11 @@ void step(float) {
     s.scene = scene;
     for (eng::Node* child : scene->getChildren()) {
         if (auto* game = dynamic_cast<BaseGame*>(child)) {
-            attachTo(game);
+            // Said once per match: a player at the keys (or a test of the window) sees the
+            // match has begun.
+            if (attachTo(game))
+                if (const GameRecord* record = games::byMacro(Global::GetInstance()->curGameMacro))
+                    eng::log("keys: %s begins", record->name);
             return;
         }
         if (auto* start = dynamic_cast<StartLayer*>(child)) {

@@ -297,6 +297,8 @@ void EndContainer::raiseCatAndButtons() {
         animatedButton(kMainMenuButtonFile, [this](eng::MenuItem*) { mainmenuCB(); });
     MenuItemSpritePro* replay =
         animatedButton(kReplayButtonFile, [this](eng::MenuItem*) { replayCB(); });
+    if (mainMenu) mainMenu->setName("mainmenu");
+    if (replay) replay->setName("replay");
     if (cat_) cat_->setScale(catScaleBetween(mainMenu ? mainMenu : replay));
     buttons_ = MenuAdvance::create({mainMenu, replay});
     buttons_->setPosition(0, 0);

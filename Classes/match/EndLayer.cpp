@@ -1,7 +1,9 @@
 #include "match/EndLayer.h"
 
+#include "Controls/MenuAdvance.h"
 #include "core/Global.h"
 #include "engine/director/Director.h"
+#include "engine/menu/MenuFocus.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
 #include "match/EndContainer.h"
@@ -34,6 +36,12 @@ EndLayer::EndLayer() : viewSize(eng::Director::getInstance()->getWinSize()) {
     bottomSide = EndContainer::create(false);
     addChild(topSide, kSideZOrder);
     addChild(bottomSide, kSideZOrder);
+    // Keys reach both stages' buttons once they have risen; a player's first press lands on
+    // their own replay.
+    eng::MenuFocus::attachTo(this)->setDefault([this](bool isTop) -> eng::Node* {
+        const EndContainer* side = isTop ? topSide : bottomSide;
+        return side && side->getButtons() ? side->getButtons()->getChildByName("replay") : nullptr;
+    });
     Utility::playBMG(kMusic, false);
 }
 

@@ -12,7 +12,7 @@ class Scene;
 // The screen after a decided match: one stage per player, each on their own half. Making it
 // records the match (the two-player history, the computer-challenge cup when player 1 beat the
 // computer) before anything shows. The back key leaves for the main menu; leaving drops the
-// screen's sheet and hides the ads banner.
+// screen's sheet and hides the ads banner. Keys reach both stages' buttons.
 class EndLayer : public eng::Layer {
 public:
     static constexpr const char* kSheet = "end/sprite.pv.plist";

@@ -35,14 +35,11 @@ PauseLayer::PauseLayer() {
     touches_->onTouchBegan = [](eng::Touch*) { return true; };
     input.addEventListenerWithSceneGraphPriority(touches_, this);
 
-    // Swallowed: the game layer below would otherwise take the same back key as a reason to
-    // open the dialog again.
-    keyboard_ = eng::KeyboardListener::create();
-    keyboard_->setSwallowKeys(true);
-    keyboard_->onKeyReleased = [this](int keyCode) {
+    // Kept from the game layer below, which would otherwise take the same back key as a
+    // reason to open the dialog again.
+    keyboard_.listen(this, nullptr, [this](int keyCode) {
         if (keyCode == eng::KeyCode::kBack) resumeCB();
-    };
-    input.addEventListenerWithSceneGraphPriority(keyboard_, this);
+    });
 
     director().pause();
     Utility::showBanner(true);
@@ -78,20 +75,24 @@ bool PauseLayer::init() {
     addChild(top, kSidesZOrder);
     addChild(bottom, kSidesZOrder);
 
-    eng::Node* bottomRow = makeButtonRow();
+    eng::Node* bottomRow = makeButtonRow(false);
     bottomRow->setPosition(win.width / 2, kBottomRowY);
     bottom->addChild(bottomRow, 0, kMenuTag);
-    eng::Node* topRow = makeButtonRow();
+    eng::Node* topRow = makeButtonRow(true);
     topRow->setPosition(win.width / 2, kTopRowY);
     top->addChild(topRow, 0, kMenuTag);
+    eng::MenuFocus::attachTo(this)->setDefault(
+        [this](bool isTop) { return playButtons_[isTop ? 1 : 0]; });
     return true;
 }
 
-eng::Node* PauseLayer::makeButtonRow() {
-    MenuAdvance* row = MenuAdvance::create(
-        {button("ingame_btn_play.png", kPlayScale, [this](eng::MenuItem*) { resumeCB(); }),
-         button("ingame_btn_mainmenu.png", kMainMenuScale,
-                [this](eng::MenuItem*) { mainmenuCB(); })});
+eng::Node* PauseLayer::makeButtonRow(bool isTop) {
+    MenuItemSpritePro* play =
+        button("ingame_btn_play.png", kPlayScale, [this](eng::MenuItem*) { resumeCB(); });
+    playButtons_[isTop ? 1 : 0] = play;
+    MenuAdvance* row =
+        MenuAdvance::create({play, button("ingame_btn_mainmenu.png", kMainMenuScale,
+                                          [this](eng::MenuItem*) { mainmenuCB(); })});
     row->alignItemsHorizontallyWithPadding(kButtonGap);
     for (eng::Node* child : row->getChildren())
         if (auto* item = dynamic_cast<MenuItemSpritePro*>(child))

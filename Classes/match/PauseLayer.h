@@ -1,11 +1,14 @@
 #pragma once
 
 #include "engine/input/EventDispatcher.h"
+#include "engine/menu/MenuFocus.h"
 #include "engine/scene/Layer.h"
 
 // The pause dialog: a dark shade and, for each player, a play button and a main-menu button
 // the right way up at their own end. While it exists the director stands still and the ads
-// banner shows; it takes every touch and the back key, so the game below hears neither.
+// banner shows; it takes every touch and key, so the game below hears neither (a key held
+// as it opened may still be let go). Keys reach both rows: each player's first press lands
+// on their own play button.
 class PauseLayer : public eng::Layer {
 public:
     static constexpr int kShadeZOrder = -1;  // also its tag, which the engine reads as none
@@ -32,12 +35,13 @@ protected:
     ~PauseLayer() override;
 
 private:
-    eng::Node* makeButtonRow();
+    eng::Node* makeButtonRow(bool isTop);
     // The director and the banner go back as they were once the dialog leaves the scene (or
     // dies without ever having joined it).
     void letGo();
 
     eng::RefPtr<eng::TouchOneByOneListener> touches_;
-    eng::RefPtr<eng::KeyboardListener> keyboard_;
+    eng::ModalKeys keyboard_;
+    eng::Node* playButtons_[2] = {};  // bottom, top
     bool holding_ = false;
 };

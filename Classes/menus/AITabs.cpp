@@ -152,6 +152,7 @@ void AITabs::addPage(int level) {
 void AITabs::addArrows() {
     MenuAdvance* menu = MenuAdvance::create();
     menu->setPosition(0, 0);
+    menu->setReachableByKeys(false);  // left and right page already
     addChild(menu);
     for (bool next : {true, false}) {
         CSNode* arrow = CSNode::create(kArrowFile, "", true);

@@ -107,6 +107,7 @@ void CenterMenu::addArrows() {
     arrowMenu_->setClickSound("");
     arrowMenu_->setTouchMode(MenuAdvance::kFireOnReleaseUnlessMoved);
     arrowMenu_->setPosition(0, 0);
+    arrowMenu_->setReachableByKeys(false);  // left and right turn the ring already
     addChild(arrowMenu_, 101);
     for (bool next : {true, false}) {
         CSNode* arrow = CSNode::create(kArrowFile, "arrow_enter", false);
@@ -321,6 +322,21 @@ void CenterMenu::onTouchCancelled(eng::Touch* touch) {
     trackedTouch = nullptr;
     if (pressed && isInCentre(touch->getLocation())) releaseCentre();
     pressed = false;
+}
+
+// --- keys --------------------------------------------------------------------------------------
+
+void CenterMenu::onFocusPressed() {
+    if (trackedTouch) return;  // a finger has it
+    pressed = true;
+    pressCentre();
+}
+
+void CenterMenu::onFocusReleased(bool fire) {
+    if (!pressed || trackedTouch) return;
+    pressed = false;
+    releaseCentre();
+    if (fire) chooseCentre();
 }
 
 void CenterMenu::chooseCentre() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/input/EventDispatcher.h"
+#include "engine/menu/MenuFocus.h"
 #include "engine/scene/Node.h"
 
 class MenuAdvance;
@@ -23,7 +24,10 @@ class Touch;
 // the random entry), each may carry a lock overlay as its child tagged 100 (with a label
 // tagged 100 on it). A game whose folder is not built yet keeps its overlay and says so when
 // tapped. The centred item's macro is kept in "UD_SavedPageTag" between visits.
-class CenterMenu : public eng::Node {
+//
+// By keys the centre item is one place of the menu's focus: the press key presses it as a
+// finger would, and left and right keep turning the ring.
+class CenterMenu : public eng::Node, public eng::Focusable {
 public:
     static constexpr int kOverlayTag = 100;
     static constexpr int kRandomMacro = 13;
@@ -56,6 +60,11 @@ public:
     virtual void onTouchMoved(eng::Touch* touch);
     virtual void onTouchEnded(eng::Touch* touch);
     virtual void onTouchCancelled(eng::Touch* touch);
+
+    eng::Node* getFocusBox() override { return centre; }
+    void onFocusPressed() override;
+    void onFocusReleased(bool fire) override;
+    bool pagesSideways() const override { return true; }
 
     eng::Node* getCentre() const { return centre; }
     const std::deque<eng::Node*>& getLeftList() const { return leftList; }

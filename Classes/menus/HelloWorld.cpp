@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Controls/CSNode.h"
+#include "Controls/MenuItemSpritePro.h"
 #include "core/BaseScene.h"
 #include "core/Global.h"
 #include "core/NotificationNames.h"
@@ -12,6 +13,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
+#include "engine/menu/MenuFocus.h"
 #include "engine/notify/NotificationCenter.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
@@ -82,6 +84,11 @@ bool HelloWorld::init() {
     eng::NotificationCenter::getInstance().addObserver(
         this, notification::kGameOrRoleChanged, [this](eng::Ref* o) { gameOrRoleChanged(o); });
     scheduleUpdate();
+    // Keys start on what the mode is about: the carousel's game, or the shown level's first.
+    eng::MenuFocus::attachTo(this)->setDefault([this](bool) -> eng::Node* {
+        if (carousel) return carousel;
+        return tabs ? tabs->getGameButton(tabs->getCurrentPage(), 0) : nullptr;
+    });
     return true;
 }
 

@@ -104,6 +104,16 @@ MenuItemSpritePro* spriteButton(const std::string& frame, float scale,
     return button;
 }
 
+constexpr int kWheelEntryMenuTag = 101;  // the lucky wheel entry's button menu
+
+eng::Node* findByName(const eng::Node* from, const std::string& name) {
+    for (eng::Node* child : from->getChildren()) {
+        if (child->getName() == name) return child;
+        if (eng::Node* found = findByName(child, name)) return found;
+    }
+    return nullptr;
+}
+
 MenuAdvance* quietMenu() {
     MenuAdvance* menu = MenuAdvance::create();
     menu->setClickSound("");
@@ -129,6 +139,9 @@ struct IngameLayer::KindRow {
     bool hasPicture;
     std::vector<const char*> buttons;
     bool hasClose;
+    // The button keys start on: what a player most likely wants, or a question's safe answer
+    // (null: the lucky wheel's entry, the free gift).
+    const char* keysStart;
 };
 
 const IngameLayer::KindRow* IngameLayer::rowOf(int kind) {
@@ -140,11 +153,12 @@ const IngameLayer::KindRow* IngameLayer::rowOf(int kind) {
          "Content_AICantChallenge",
          false,
          {kOkFrame},
-         true},
-        {kUnlockGame, kUnlockFrame, {550, 650}, "Title_UnlockGame", "", true, {}, true},
-        {kUnlockRole, kUnlockFrame, {550, 650}, "Title_UnlockRole", "", true, {}, true},
-        {kSettings, kDialogFrame, {550, 500}, "Title_Settings", "", false, {}, true},
-        {kFreeCredits, kDialogFrame, {550, 500}, "Title_FreeCredits", "", false, {}, true},
+         true,
+         kOkFrame},
+        {kUnlockGame, kUnlockFrame, {550, 650}, "Title_UnlockGame", "", true, {}, true, "unlock"},
+        {kUnlockRole, kUnlockFrame, {550, 650}, "Title_UnlockRole", "", true, {}, true, "unlock"},
+        {kSettings, kDialogFrame, {550, 500}, "Title_Settings", "", false, {}, true, "sfx"},
+        {kFreeCredits, kDialogFrame, {550, 500}, "Title_FreeCredits", "", false, {}, true, nullptr},
         {kNotEnoughCredits,
          kDialogFrame,
          {},
@@ -152,9 +166,10 @@ const IngameLayer::KindRow* IngameLayer::rowOf(int kind) {
          "Content_NotEnoughCredits",
          false,
          {kNoFrame, kYesFrame},
-         false},
-        {kWheel, nullptr, {}, "", "", false, {}, false},
-        {kMessage, kDialogFrame, {550, 500}, nullptr, nullptr, false, {kOkFrame}, true},
+         false,
+         kYesFrame},
+        {kWheel, nullptr, {}, "", "", false, {}, false, "gift"},
+        {kMessage, kDialogFrame, {550, 500}, nullptr, nullptr, false, {kOkFrame}, true, kOkFrame},
         {kClearRecord,
          kDialogFrame,
          {},
@@ -162,8 +177,9 @@ const IngameLayer::KindRow* IngameLayer::rowOf(int kind) {
          "Content_Clear",
          false,
          {kNoFrame, kYesFrame},
-         false},
-        {kAbout, kAboutFrame, {550, 800}, nullptr, nullptr, false, {}, true},
+         false,
+         kNoFrame},  // the record stays unless asked twice
+        {kAbout, kAboutFrame, {550, 800}, nullptr, nullptr, false, {}, true, kCloseFrame},
     };
     for (const KindRow& row : kRows)
         if (row.kind == kind) return &row;
@@ -199,13 +215,10 @@ IngameLayer::IngameLayer(int kindToShow, int valueOfKind, bool sideFacing)
     touches_->onTouchBegan = [](eng::Touch*) { return true; };
     touches_->onTouchEnded = [this](eng::Touch* touch) { onTouchEnded(touch); };
     input.addEventListenerWithSceneGraphPriority(touches_, this);
-    // Swallowed: one press closes this window and nothing under it.
-    keys_ = eng::KeyboardListener::create();
-    keys_->setSwallowKeys(true);
-    keys_->onKeyReleased = [this](int keyCode) {
+    // Taken from the screens below: one press closes this window and nothing under it.
+    keys_.listen(this, nullptr, [this](int keyCode) {
         if (keyCode == eng::KeyCode::kBack && kind != kWheel) backCB();
-    };
-    input.addEventListenerWithSceneGraphPriority(keys_, this);
+    });
 
     eng::NotificationCenter& news = eng::NotificationCenter::getInstance();
     news.addObserver(this, notification::kCredit, [this](eng::Ref* o) { creditChanged(o); });
@@ -259,6 +272,18 @@ void IngameLayer::backCB() {
     removeFromParent();
 }
 
+eng::Node* IngameLayer::keysStartOn() const {
+    const KindRow* row = rowOf(kind);
+    if (row && row->keysStart) return findByName(this, row->keysStart);
+    // The lucky wheel's entry, else the reward video.
+    if (eng::Node* holder = frameNode ? onFrame() : nullptr)
+        for (eng::Node* child : holder->getChildren())
+            if (eng::Node* entry = child->getChildByTag(kWheelEntryMenuTag))
+                if (!entry->getChildren().empty()) return entry->getChildren().front();
+    return videoMenu && !videoMenu->getChildren().empty() ? videoMenu->getChildren().front()
+                                                          : nullptr;
+}
+
 void IngameLayer::openFollowUp(int followKind, const std::string& followTitle,
                                const std::string& followText) const {
     global()->showInGameLayer(followKind, 0, side, followTitle, followText);
@@ -282,6 +307,7 @@ void IngameLayer::buildContent() {
     setScale(Utility::getPhoneXScale());
     const KindRow& row = *rowOf(kind);
     SideContainer* facing = getFacingSide();
+    eng::MenuFocus::attachTo(this)->setDefault([this](bool) { return keysStartOn(); });
     if (kind == kWheel) {
         facing->addChild(WheelLayer::create());
         return;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/input/EventDispatcher.h"
+#include "engine/menu/MenuFocus.h"
 #include "match/BaseGame.h"
 
 class CSNode;
@@ -24,7 +25,9 @@ class MenuItem;
 // its two foreground sides, and every window it opens faces that same player. It takes every
 // touch and the back key while it is open, so nothing under it hears them: the back key
 // closes it, and so does a touch lifted outside its frame (windows that ask a question stay
-// until answered). The ads banner shows while any window is open.
+// until answered). The ads banner shows while any window is open. Keys move a focus over the
+// window's buttons (starting on the one a player most likely wants, or the safe answer of a
+// question) and take it from the screen below until the window closes.
 //
 // A window is built from its kind's row (frame animation, size, title, text, picture,
 // buttons) and the frame file's placeholders (root children): 200 a part the unlock windows
@@ -111,6 +114,8 @@ private:
     // Another window for the same player.
     void openFollowUp(int followKind, const std::string& title = "",
                       const std::string& text = "") const;
+    // Where keys start in this kind of window.
+    eng::Node* keysStartOn() const;
 
     int kind = 0;
     int value = 0;
@@ -126,5 +131,5 @@ private:
     MenuAdvance* buttonMenu = nullptr;
     bool closing_ = false;
     eng::RefPtr<eng::TouchOneByOneListener> touches_;
-    eng::RefPtr<eng::KeyboardListener> keys_;
+    eng::ModalKeys keys_;
 };

@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
+#include "engine/menu/MenuFocus.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -111,6 +112,8 @@ bool IntroScene::init() {
     touches_->setSwallowTouches(true);
     touches_->onTouchBegan = [this](eng::Touch* touch) { return onTouchBegan(touch); };
     input.addEventListenerWithSceneGraphPriority(touches_, this);
+    // Keys reach the three buttons once they are up.
+    eng::MenuFocus::attachTo(this);
 
     scheduleOnce(
         [this](float) {
@@ -539,6 +542,7 @@ void IntroScene::showStartMenu() {
     menu->alignItemsVerticallyWithPadding(kButtonGap);
     menu->setPosition(win.width / 2, win.height / 2);
     addChild(menu, kFlashZOrder - 1, kStartMenuTag);
+    eng::log("intro: the buttons are up");
 }
 
 MenuAdvance* IntroScene::getStartMenu() const {
@@ -546,6 +550,13 @@ MenuAdvance* IntroScene::getStartMenu() const {
 }
 
 void IntroScene::onKeyReleased(int keyCode) {
+    // Until the buttons are up, a player's press key is a tap on the story (the focus takes
+    // it once there is something to press).
+    eng::MenuFocus::PlayerKey key;
+    if (eng::MenuFocus::playerKeyOf(keyCode, key) && key.isPress) {
+        if (!getStartMenu()) onTouchBegan(nullptr);
+        return;
+    }
     if (keyCode != eng::KeyCode::kBack) return;
     if (exitArmed) {
         eng::log("intro: back pressed twice; the game ends");

@@ -69,6 +69,32 @@ SponsorBreak* SponsorBreak::findOnScreen() {
     return scene ? dynamic_cast<SponsorBreak*>(scene->getChildByName(kName)) : nullptr;
 }
 
+namespace {
+
+// The close button, drawn by the card, as a place the keys' focus can press.
+class CloseSpot : public eng::Node, public eng::Focusable {
+public:
+    static CloseSpot* create(float radius, std::function<void()> close) {
+        auto* spot = eng::createInited(new CloseSpot());
+        spot->close_ = std::move(close);
+        spot->box_ = eng::Node::create();
+        spot->box_->setContentSize({2 * radius, 2 * radius});
+        spot->box_->setPosition(-radius, -radius);
+        spot->addChild(spot->box_);
+        return spot;
+    }
+    eng::Node* getFocusBox() override { return box_; }
+    void onFocusReleased(bool fire) override {
+        if (fire && close_) close_();
+    }
+
+private:
+    std::function<void()> close_;
+    eng::Node* box_ = nullptr;
+};
+
+}  // namespace
+
 bool SponsorBreak::initWithNetwork(const std::string& network, Finished finished) {
     const eng::Size win = eng::Director::getInstance()->getWinSize();
     if (!initWithColor(kShade, win.width, win.height)) return false;
@@ -124,7 +150,7 @@ void SponsorBreak::buildCard(const std::string& network) {
     reward->setPosition(0, low.y + 140);
     card->addChild(reward);
 
-    closeButton_ = eng::Node::create();
+    closeButton_ = CloseSpot::create(kCloseRadius, [this] { closeCB(); });
     closeButton_->setPosition(high.x - 40, high.y - 40);
     eng::ShapeNode* disc = eng::ShapeNode::create();
     disc->drawSolidCircle({0, -6}, kCloseRadius, 40, {0, 0, 0, 90});
@@ -150,13 +176,12 @@ void SponsorBreak::listenToTouches() {
     eng::EventDispatcher& dispatcher = eng::Director::getInstance()->getEventDispatcher();
     dispatcher.addEventListenerWithSceneGraphPriority(listener, this);
     // Keys too: the back key closes the break, as it closes a phone's video, and no key
-    // reaches the game's own back-key handling below.
-    auto* keys = eng::KeyboardListener::create();
-    keys->setSwallowKeys(true);
-    keys->onKeyReleased = [this](int keyCode) {
+    // reaches the game's own back-key handling below. The close button is the one place for
+    // the keys' focus.
+    keys_.listen(this, nullptr, [this](int keyCode) {
         if (keyCode == eng::KeyCode::kBack) closeCB();
-    };
-    dispatcher.addEventListenerWithSceneGraphPriority(keys, this);
+    });
+    eng::MenuFocus::attachTo(this);
 }
 
 int SponsorBreak::getSecondsLeft() const {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/menu/MenuFocus.h"
 #include "engine/scene/Layer.h"
 
 namespace eng {
@@ -54,4 +55,5 @@ private:
     eng::ShapeNode* progress_ = nullptr;  // child of the card
     float progressWidth_ = 0;
     eng::Node* closeButton_ = nullptr;  // child of the card
+    eng::ModalKeys keys_;
 };

@@ -61,13 +61,10 @@ WheelLayer::WheelLayer() {
         if (phase == kPhaseShown) backCB();
     };
     input.addEventListenerWithSceneGraphPriority(touches_, this);
-    // Always swallowed: the dialog that hosts this window would close at once on the back key.
-    keys_ = eng::KeyboardListener::create();
-    keys_->setSwallowKeys(true);
-    keys_->onKeyReleased = [this](int keyCode) {
+    // Kept from the dialog that hosts this window, which would close at once on the back key.
+    keys_.listen(this, nullptr, [this](int keyCode) {
         if (keyCode == eng::KeyCode::kBack && closeButton && closeButton->isEnabled()) backCB();
-    };
-    input.addEventListenerWithSceneGraphPriority(keys_, this);
+    });
     eng::SpriteFrameCache::getInstance().addSpriteFramesWithFile(kSheet);
 }
 
@@ -92,12 +89,14 @@ bool WheelLayer::init() {
     content->addChild(menu);
     giftButton = pictureButton("wheelgift.png", [this](eng::MenuItem*) { spinCB(); });
     giftButton->setEffectFlags(MenuItemSpritePro::kEffectGrow);
+    giftButton->setName("gift");  // where keys start (the hosting dialog's focus)
     giftButton->setPosition(win.width / 2, win.height / 2 + kGiftRise);
     giftButton->setScale(kGiftScale);
     giftButton->setBaseScale(kGiftScale);
     menu->addChild(giftButton);
     closeButton = pictureButton("wheelclose.png", [this](eng::MenuItem*) { backCB(); });
     closeButton->setPosition(0.8f * win.width, 0.8f * win.height);
+    closeButton->setName("close");
     menu->addChild(closeButton);
 
     content->setPosition(0, -win.height);

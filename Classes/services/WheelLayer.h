@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/input/EventDispatcher.h"
+#include "engine/menu/MenuFocus.h"
 #include "engine/scene/Layer.h"
 
 class MenuItemSpritePro;
@@ -87,5 +88,5 @@ private:
     float fireworkTimer = 0;
     bool closing_ = false;
     eng::RefPtr<eng::TouchOneByOneListener> touches_;
-    eng::RefPtr<eng::KeyboardListener> keys_;
+    eng::ModalKeys keys_;
 };

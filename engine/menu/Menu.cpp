@@ -99,6 +99,10 @@ void Menu::onTouchEnded(Touch*) {
     item->activate();
 }
 
+void Menu::activateByKey(MenuItem* item) {
+    if (item && item->isEnabled()) item->activate();
+}
+
 void Menu::onTouchCancelled(Touch*) {
     if (selectedItem_) selectedItem_->unselected();
     stopTracking();

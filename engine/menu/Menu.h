@@ -25,6 +25,14 @@ public:
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
     bool isTracking() const { return tracking_ != nullptr; }
+    // Whether a key focus (MenuFocus) may land on the items: a menu whose items other keys
+    // already reach (a carousel's arrows, which left and right turn) is left out.
+    void setReachableByKeys(bool reachable) { reachableByKeys_ = reachable; }
+    bool isReachableByKeys() const { return reachableByKeys_; }
+    // The menu answers keys now, as it would answer a touch.
+    virtual bool takesKeys() const { return reachableByKeys_ && enabled_ && isVisibleUpToRoot(); }
+    // A key pressed the item: it fires as a tap would fire it.
+    virtual void activateByKey(MenuItem* item);
     MenuItem* getSelectedItem() const { return selectedItem_.get(); }
 
     // The topmost visible, enabled item whose box (in its own space, (0, 0, width, height))
@@ -67,6 +75,7 @@ private:
     RefPtr<Touch> tracking_;
     RefPtr<MenuItem> selectedItem_;
     bool enabled_ = true;
+    bool reachableByKeys_ = true;
 };
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include "core/BuildSettings.h"
 #include "core/NotificationNames.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/menu/MenuFocus.h"
 #include "engine/notify/NotificationCenter.h"
 #include "game/core/GameFixture.h"
 #include "persistence/Utility.h"
@@ -204,6 +205,23 @@ TEST_F(SponsorBreakTest, BackKeyClosesItAndGoesNoFurther) {
     EXPECT_EQ(finished, 0);
     keyRelease(eng::KeyCode::kBack);
     EXPECT_EQ(keysBelow, 1);
+}
+
+TEST_F(SponsorBreakTest, ThePressKeyReachesItsCloseButtonOnly) {
+    Utility::showVideo("admob");
+    stepSeconds(1);
+    eng::MenuFocus* focus = eng::MenuFocus::of(onScreen());
+    ASSERT_NE(focus, nullptr);
+    keyRelease(eng::KeyCode::kEnter);  // shows the focus, on the close button
+    ASSERT_TRUE(focus->isShown());
+    EXPECT_TRUE(
+        focus->getRingBox().contains(onScreen()->getCloseButtonRect().origin + eng::Vec2{10, 10}));
+    keyRelease(eng::KeyCode::kDown);  // nothing else to go to
+    EXPECT_NE(onScreen(), nullptr);
+    keyRelease(eng::KeyCode::kSpace);
+    EXPECT_EQ(onScreen(), nullptr) << "closed early, by the other player's key as well";
+    stepSeconds(6);
+    EXPECT_EQ(finished, 0);
 }
 
 TEST_F(SponsorBreakTest, SceneReplacedUnderItCountsAsClosedEarly) {

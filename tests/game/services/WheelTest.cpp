@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Controls/MenuItemSpritePro.h"
+#include "engine/menu/MenuFocus.h"
 #include "engine/render/Label.h"
 #include "game/menus/DialogFixture.h"
 #include "services/ActivityBridge.h"
@@ -170,6 +171,46 @@ TEST_F(WheelTest, ClosingBeforeTheTapGrantsAndCountsNothing) {
     EXPECT_EQ(credits(), before);
     EXPECT_EQ(store().getSecureData(ValueSystem::kWheelPrizes), 0);
     EXPECT_TRUE(store().rollOverTime.empty());
+}
+
+TEST_F(WheelTest, KeysAloneOpenTheGiftAndCloseEveryWindowOnTheWay) {
+    IngameLayer* free = openFreeCredits();
+    auto hit = [this](int code) {
+        eng::EventDispatcher& input = director().getEventDispatcher();
+        input.keyPressed(code);
+        input.keyReleased(code);
+        step();
+    };
+    auto focused = [this]() -> eng::Node* {
+        IngameLayer* top = topDialog();
+        eng::MenuFocus* focus = top ? eng::MenuFocus::of(top) : nullptr;
+        return focus && focus->isShown() ? focus->getFocused() : nullptr;
+    };
+    const int before = credits();
+    hit(eng::KeyCode::kEnter);  // shows the focus, on the wheel's entry
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(focused()->getParent()->getParent(),
+              findNamed(free, "mm_btn_wheel_en.png")->getParent()->getParent());
+    hit(eng::KeyCode::kEnter);
+    stepSeconds(0.8);
+    WheelLayer* layer = wheelLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(focused(), layer->getGiftButton());
+    serverAgrees();
+    hit(eng::KeyCode::kEnter);
+    stepSeconds(0.7);
+    EXPECT_EQ(credits(), before + layer->getPrizeCredits()) << "the gift opened";
+    if (SponsorBreak* ad = SponsorBreak::findOnScreen()) ad->closeCB();
+    ASSERT_EQ(topDialog()->getKind(), IngameLayer::kMessage);
+    EXPECT_EQ(focused(), findNamed(topDialog(), "mm_btn_ok.png"));
+    hit(eng::KeyCode::kEnter);
+    step(2);
+    ASSERT_EQ(topDialog()->getKind(), IngameLayer::kWheel);
+    EXPECT_EQ(focused(), layer->getCloseButton()) << "the opened gift cannot be pressed again";
+    hit(eng::KeyCode::kEnter);
+    stepSeconds(0.6);
+    EXPECT_EQ(wheelLayer(), nullptr);
+    EXPECT_EQ(topDialog(), free);
 }
 
 TEST_F(WheelTest, WithoutNetworkNothingCanBeWonAndTheEntrySaysWhy) {
