@@ -110,8 +110,10 @@ void resetStats() {
     g_stats = MixStats{};
 }
 
+// A bound for what the mixer thread does in real time; generous, as a loaded machine (the
+// sanitizer pass beside other builds) can starve it for seconds.
 bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
