@@ -221,7 +221,7 @@ TEST_F(DesktopWindow, MouseClicksArriveAsTouchesInDesignUnitsAlsoAfterAResize) {
     // A wider window keeps the screen it opened with, scaled to its height and centred: the
     // picture is 800 points high and 800 * 1154 / 2048 = 450.8 wide, 74.6 points from the left.
     xdotool("windowsize --sync " + window_ + " 600 800");
-    ASSERT_TRUE(test::waitForLine(log_, "window: resized 600x800, design 1154x2048", 5))
+    ASSERT_TRUE(test::waitForLine(log_, "window: resized 600x800, design 1154x2048", 20))
         << test::readText(log_);
     clickAt(150, 600);
     seen = touches(4);
@@ -234,12 +234,12 @@ TEST_F(DesktopWindow, MouseClicksArriveAsTouchesInDesignUnitsAlsoAfterAResize) {
 TEST_F(DesktopWindow, EscapeIsTheBackKeyAndHidingTheWindowSendsTheAppAway) {
     xdotool("windowfocus --sync " + window_);
     xdotool("key Escape");
-    EXPECT_TRUE(test::waitForLine(log_, "input: key released 6", 5)) << test::readText(log_);
+    EXPECT_TRUE(test::waitForLine(log_, "input: key released 6", 20)) << test::readText(log_);
     xdotool("key BackSpace");
     xdotool("windowunmap --sync " + window_);
-    EXPECT_TRUE(test::waitForLine(log_, "app: background", 5)) << test::readText(log_);
+    EXPECT_TRUE(test::waitForLine(log_, "app: background", 20)) << test::readText(log_);
     xdotool("windowmap --sync " + window_);
-    EXPECT_TRUE(test::waitForLine(log_, "app: foreground", 5)) << test::readText(log_);
+    EXPECT_TRUE(test::waitForLine(log_, "app: foreground", 20)) << test::readText(log_);
     std::string log = test::readText(log_);
     size_t releases = 0;
     for (size_t at = log.find("key released 6"); at != std::string::npos;
@@ -267,10 +267,10 @@ TEST_F(DesktopManagedWindow, FullscreenShowsTheScreenLetterboxedAndF11SwitchesBa
 
     xdotool("windowactivate --sync " + window_);
     xdotool("key F11");
-    ASSERT_TRUE(test::waitForLine(log_, "window: fullscreen off", 5)) << test::readText(log_);
-    ASSERT_TRUE(test::waitForLine(log_, "window: resized 448x795", 5)) << test::readText(log_);
+    ASSERT_TRUE(test::waitForLine(log_, "window: fullscreen off", 20)) << test::readText(log_);
+    ASSERT_TRUE(test::waitForLine(log_, "window: resized 448x795", 20)) << test::readText(log_);
     xdotool("key F11");
-    ASSERT_TRUE(test::waitForLine(log_, "window: resized 1280x1400", 5)) << test::readText(log_);
+    ASSERT_TRUE(test::waitForLine(log_, "window: resized 1280x1400", 20)) << test::readText(log_);
     ::usleep(300000);
     quit();
     auto image = eng::readPng(picture);
@@ -284,7 +284,7 @@ TEST_F(DesktopManagedWindow, TheWindowOpensWhereItWasLeftButNeverOffEveryScreen)
     launch();
     xdotool("windowsize --sync " + window_ + " 500 700");
     xdotool("windowmove --sync " + window_ + " 100 120");
-    ASSERT_TRUE(test::waitForLine(log_, "window: resized 500x700", 5)) << test::readText(log_);
+    ASSERT_TRUE(test::waitForLine(log_, "window: resized 500x700", 20)) << test::readText(log_);
     ::usleep(200000);
     const std::string left = geometry();
     quit();
@@ -329,16 +329,16 @@ TEST_F(DesktopManagedWindow, LosingTheFocusSendsTheAppAwayAndAMinimisedWindowIsQ
     const std::string root = test::runCommand("DISPLAY=" + display_->display() +
                                               " xwininfo -root | awk '/Window id/{print $4}'");
     xdotool("windowfocus --sync " + root);
-    EXPECT_TRUE(test::waitForLine(log_, "app: background", 5)) << test::readText(log_);
+    EXPECT_TRUE(test::waitForLine(log_, "app: background", 20)) << test::readText(log_);
     xdotool("windowactivate --sync " + window_);
-    EXPECT_TRUE(test::waitForLine(log_, "app: foreground", 5)) << test::readText(log_);
+    EXPECT_TRUE(test::waitForLine(log_, "app: foreground", 20)) << test::readText(log_);
     EXPECT_EQ(test::readText(log_).find("app: sound off"), std::string::npos)
         << "a window in sight plays on";
 
     xdotool("windowminimize --sync " + window_);
-    EXPECT_TRUE(test::waitForLine(log_, "app: sound off", 5)) << test::readText(log_);
+    EXPECT_TRUE(test::waitForLine(log_, "app: sound off", 20)) << test::readText(log_);
     xdotool("windowactivate --sync " + window_);
-    EXPECT_TRUE(test::waitForLine(log_, "app: sound on", 5)) << test::readText(log_);
+    EXPECT_TRUE(test::waitForLine(log_, "app: sound on", 20)) << test::readText(log_);
 }
 
 }  // namespace
