@@ -48,8 +48,10 @@ bool AITabs::init() {
         this, notification::kGameOrRoleChanged, [this](eng::Ref* o) { gameOrRoleChanged(o); });
     keys_ = eng::KeyboardListener::create();
     keys_->onKeyReleased = [this](int keyCode) {
-        if (keyCode == eng::KeyCode::kLeft) gotoTab(std::max(0, currentPage - 1));
-        if (keyCode == eng::KeyCode::kRight) gotoTab(std::min(kLevels - 1, currentPage + 1));
+        if (keyCode == eng::KeyCode::kLeft || keyCode == eng::KeyCode::kPageLeft)
+            gotoTab(std::max(0, currentPage - 1));
+        if (keyCode == eng::KeyCode::kRight || keyCode == eng::KeyCode::kPageRight)
+            gotoTab(std::min(kLevels - 1, currentPage + 1));
     };
     eng::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(keys_,
                                                                                               this);

@@ -243,8 +243,8 @@ void CenterMenu::update(float) {
 
 void CenterMenu::onKey(int keyCode) {
     // The right key shows what lies to the right, as a swipe to the left does.
-    if (keyCode == eng::KeyCode::kRight) turnPage_left();
-    if (keyCode == eng::KeyCode::kLeft) turnPage_right();
+    if (keyCode == eng::KeyCode::kRight || keyCode == eng::KeyCode::kPageRight) turnPage_left();
+    if (keyCode == eng::KeyCode::kLeft || keyCode == eng::KeyCode::kPageLeft) turnPage_right();
 }
 
 // --- touches -----------------------------------------------------------------------------------

@@ -30,6 +30,9 @@ inline constexpr int kEnter = 104, kRightShift = 105;
 inline constexpr int kA = 110, kD = 111, kW = 112, kS = 113;
 inline constexpr int kSpace = 114, kLeftShift = 115, kQ = 116, kE = 117;
 inline constexpr int kFullscreen = 120;  // F11
+// A mouse wheel's notch: turns a page where a screen has pages, and nothing else (it moves no
+// focus and plays no game).
+inline constexpr int kPageLeft = 121, kPageRight = 122;
 }  // namespace KeyCode
 
 // Something that wants input. Listeners tied to a node follow the node: they hear nothing

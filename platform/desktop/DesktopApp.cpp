@@ -408,10 +408,11 @@ void DesktopApp::handleKey(const SDL_Event& event) {
 }
 
 void DesktopApp::handleWheel(const SDL_Event& event) {
-    // One notch turns a page, as the arrow keys do: towards the side the wheel rolls to.
+    // One notch turns a page towards the side the wheel rolls to. Its own codes, not the
+    // arrows': those move the menu focus and play the games.
     const int notch = event.wheel.x != 0 ? event.wheel.x : -event.wheel.y;
     if (notch == 0) return;
-    const int code = notch > 0 ? eng::KeyCode::kRight : eng::KeyCode::kLeft;
+    const int code = notch > 0 ? eng::KeyCode::kPageRight : eng::KeyCode::kPageLeft;
     dispatcher().keyPressed(code);
     dispatcher().keyReleased(code);
 }

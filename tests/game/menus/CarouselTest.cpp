@@ -94,6 +94,8 @@ TEST_F(CarouselTest, SwipesAndKeysTurnPages) {
         {"a swipe to the right", {200}, 0, 13},
         {"the right key", {}, eng::KeyCode::kRight, 1},
         {"the left key", {}, eng::KeyCode::kLeft, 13},
+        {"a wheel notch to the right", {}, eng::KeyCode::kPageRight, 1},
+        {"a wheel notch to the left", {}, eng::KeyCode::kPageLeft, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -82,6 +82,20 @@ TEST_F(MenuKeysTest, KeysAloneLeadFromTheIntroThroughTheMenuToAGamesStartScreen)
     EXPECT_EQ(global().curGameMacro, kHockey);
 }
 
+TEST_F(MenuKeysTest, TheMouseWheelTurnsTheCarouselWhereverTheFocusIs) {
+    openMenu(false);
+    hit(key::kDown);  // shows the focus on the carousel
+    ASSERT_EQ(steer({key::kDown, key::kRight}), (std::vector<std::string>{"role0", "role2"}));
+    const int before = menu()->getCarousel()->getCentre()->getTag();
+    hit(key::kPageRight);
+    settleCarousel();
+    EXPECT_NE(menu()->getCarousel()->getCentre()->getTag(), before) << "a notch turned a page";
+    EXPECT_EQ(focusedName(), "role2") << "and moved no focus";
+    hit(key::kPageLeft);
+    settleCarousel();
+    EXPECT_EQ(menu()->getCarousel()->getCentre()->getTag(), before);
+}
+
 TEST_F(MenuKeysTest, AWindowTakesTheFocusAndTheMenuGetsItBackWhenItCloses) {
     openMenu(false);
     hit(key::kDown);  // shows the focus on the carousel
