@@ -38,6 +38,8 @@ constexpr unsigned kMaxStencilDepth = 8;
 constexpr unsigned kNumberMask = 0x0f;
 constexpr unsigned kLastNumber = 15;
 constexpr unsigned kMaxNumberedDepth = 5;
+// Opaque pictures smaller than this stay blended, in one batch with their neighbours.
+constexpr float kLeastUnblendedPixels = 128 * 128;
 
 const char* kVertexShader = R"(
 attribute vec2 a_position;
@@ -243,6 +245,7 @@ void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& 
     batchTexture_ = 0;
     batchBlend_ = BlendFunc::normal();
     batchAlphaTest_ = false;
+    batchUnblended_ = false;
     scissorOn_ = false;
     glScissorOn_ = false;
     stencilLayers_.clear();
@@ -330,14 +333,16 @@ void Renderer::endFrame() {
     ++framesDrawn_;
 }
 
-void Renderer::useState(Texture* texture, BlendFunc blend) {
+void Renderer::useState(Texture* texture, BlendFunc blend, bool unblended) {
     unsigned name = texture ? texture->getGLName() : white_->getGLName();
     bool alphaTest = drawingStencil_ && alphaThreshold_ < 1;
-    if (name != batchTexture_ || !(blend == batchBlend_) || alphaTest != batchAlphaTest_) {
+    if (name != batchTexture_ || !(blend == batchBlend_) || alphaTest != batchAlphaTest_ ||
+        unblended != batchUnblended_) {
         flushBatch();
         batchTexture_ = name;
         batchBlend_ = blend;
         batchAlphaTest_ = alphaTest;
+        batchUnblended_ = unblended;
     }
 }
 
@@ -764,6 +769,33 @@ void Renderer::hideCoveredPieces() {
     }
 }
 
+// A large quad whose colour and every texel it reads are opaque replaces what is below, so it
+// goes out with blending off, cheaper per pixel for a software rasteriser. Small ones stay
+// with their neighbours in one batch.
+bool Renderer::replacesBelow(Texture* texture, const Vertex* q, BlendFunc blend) {
+    if (!options_.skipUnseen || drawingStencil_ || !texture || texture == white_.get() ||
+        !(blend == BlendFunc::normal()))
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (q[k].color.a != 255) return false;
+    Box box = boundsOf(q, 4);
+    const float pixels = (box.x1 - box.x0) * (box.y1 - box.y0) * pixelsPerUnit_ * pixelsPerUnit_;
+    if (pixels < kLeastUnblendedPixels) return false;
+    Vec2 lo = q[0].texCoord, hi = lo;
+    for (int k = 1; k < 4; ++k) {
+        lo = {std::min(lo.x, q[k].texCoord.x), std::min(lo.y, q[k].texCoord.y)};
+        hi = {std::max(hi.x, q[k].texCoord.x), std::max(hi.y, q[k].texCoord.y)};
+    }
+    const float tw = static_cast<float>(texture->getPixelsWide());
+    const float th = static_cast<float>(texture->getPixelsHigh());
+    const Rect texels{lo.x * tw, lo.y * th, (hi.x - lo.x) * tw, (hi.y - lo.y) * th};
+    const Rect inner = texture->opaqueRectWithin(texels);
+    constexpr float kSlack = 0.01f;
+    return inner.minX() <= texels.minX() + kSlack && inner.minY() <= texels.minY() + kSlack &&
+           inner.maxX() >= texels.maxX() - kSlack && inner.maxY() >= texels.maxY() - kSlack &&
+           inner.size.width > 0;
+}
+
 void Renderer::sendQuad(Texture* texture, const Vertex* corners, BlendFunc blend) {
     if (options_.skipUnseen && unseen(corners, 4, glScissorOn_, scissorRect_)) return;
     if (recordingStencil()) {
@@ -772,7 +804,7 @@ void Renderer::sendQuad(Texture* texture, const Vertex* corners, BlendFunc blend
         return;
     }
     if (stencilPending_ && !drawingStencil_) drawPendingStencils();
-    useState(texture, blend);
+    useState(texture, blend, replacesBelow(texture, corners, blend));
     if (vertices_.size() + 4 > kMaxBatchVertices) flushBatch();
     auto base = static_cast<uint16_t>(vertices_.size());
     vertices_.insert(vertices_.end(), corners, corners + 4);
@@ -796,7 +828,7 @@ void Renderer::sendTriangles(Texture* texture, const Vertex* vertices, size_t ve
         return;
     }
     if (stencilPending_ && !drawingStencil_) drawPendingStencils();
-    useState(texture, blend);
+    useState(texture, blend, false);
     if (vertices_.size() + vertexCount > kMaxBatchVertices) flushBatch();
     if (batchQuadsOnly_) {
         // The batch stops being quads only: spell out the indices of those it has.
@@ -841,9 +873,10 @@ void Renderer::emitBatch(float alphaThreshold, bool writingStencil) {
     useProgram(program);
     if (batchAlphaTest_) glUniform1f(program.thresholdLocation, alphaThreshold);
     if (!solid) glBindTexture(GL_TEXTURE_2D, batchTexture_);
-    // Opaque solid colour replaces what is there, blended or not; unblended is cheaper for
-    // a software rasteriser, and stencils write no colour at all.
-    bool replaces = solid && batchOpaque_ && batchBlend_ == BlendFunc::normal();
+    // Opaque solid colour (and opaque pictures) replace what is there, blended or not;
+    // unblended is cheaper for a software rasteriser, and stencils write no colour at all.
+    bool replaces =
+        (solid || batchUnblended_) && batchOpaque_ && batchBlend_ == BlendFunc::normal();
     setBlending(!writingStencil && !replaces);
     glBlendFunc(batchBlend_.src, batchBlend_.dst);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),

@@ -199,7 +199,8 @@ private:
     Program buildProgram(const char* fragmentSource);
     void useProgram(Program& program);
     void appendQuadIndices(uint16_t base);
-    void useState(Texture* texture, BlendFunc blend);
+    void useState(Texture* texture, BlendFunc blend, bool unblended);
+    bool replacesBelow(Texture* texture, const Vertex* corners, BlendFunc blend);
     void emitBatch(float alphaThreshold, bool writingStencil);
     void applyStencilTest();
     PixelBox pixelBoxOf(const Rect& windowRect) const;
@@ -229,8 +230,9 @@ private:
     unsigned batchTexture_ = 0;
     BlendFunc batchBlend_;
     bool batchAlphaTest_ = false;
-    bool batchQuadsOnly_ = true;  // indices come from the shared quad list
-    bool batchOpaque_ = true;     // every corner at full alpha
+    bool batchUnblended_ = false;  // opaque pictures, drawn with blending off
+    bool batchQuadsOnly_ = true;   // indices come from the shared quad list
+    bool batchOpaque_ = true;      // every corner at full alpha
     const Program* currentProgram_ = nullptr;
     Vec2 scale_;  // design units to clip space
 

@@ -168,6 +168,10 @@ TEST_F(Speedups, PiecesUnderOpaquePicturesAreLeftOutOrCut) {
     addPicture(scissor, {768, 1100}, 30, 0);  // covers most of the frame, cut by the scissor
     scene()->addChild(scissor);
     addPicture(scene(), {768, 1400}, 32, 180)->setFlippedY(true);
+    // Opaque to its edges: drawn with blending off, over the rest.
+    picture = framedPicture(64, 0);
+    addPicture(scene(), {300, 1800}, 8, 0);
+    addPicture(scene(), {1200, 300}, 8, 90)->setOpacity(200);
     expectSamePixels();
     EXPECT_LT(fastShaded_, plainShaded_ * 0.7) << "covered pieces still drawn";
 }
