@@ -41,6 +41,7 @@
 namespace {
 
 constexpr float kDt = 1.0f / 60;
+constexpr double kMostScreens = 1.3;  // pixels shaded a frame, in screens, that a game may cost
 
 double clockSeconds(clockid_t clock) {
     timespec t{};
@@ -300,6 +301,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     double worstRatio = 1e9, mostScreens = 0;
+    std::string twiceLess, overScreens;  // the goals: 2x less cpu (mole, hockey), 1.3 screens
+    bool twiceLessMet = true;
     for (Size size : sizes) {
         for (int macro : games) {
             const std::string name = Global::chooseGameNameByGameMacro(macro);
@@ -323,6 +326,18 @@ int main(int argc, char** argv) {
             double ratio = before.cpuPerFrameMs / now.cpuPerFrameMs;
             worstRatio = std::min(worstRatio, ratio);
             mostScreens = std::max(mostScreens, now.screensShaded);
+            char figure[96];
+            if (name == "mole" || name == "hockey") {
+                std::snprintf(figure, sizeof figure, " %s %dx%d %.2fx", name.c_str(), size.wide,
+                              size.high, ratio);
+                twiceLess += figure;
+                twiceLessMet = twiceLessMet && ratio >= 2;
+            }
+            if (now.screensShaded > kMostScreens) {
+                std::snprintf(figure, sizeof figure, " %s %dx%d %.2f", name.c_str(), size.wide,
+                              size.high, now.screensShaded);
+                overScreens += figure;
+            }
             std::printf(
                 "%dx%d %-8s cpu %7.3f ms per frame (old %7.3f, %.2fx less), update %.3f ms "
                 "(old %.3f), %.1f draw calls (old %.1f), %.2f screens shaded (old %.2f)\n",
@@ -334,6 +349,11 @@ int main(int argc, char** argv) {
     }
     std::printf("frame cpu ratio old/new, least: %.2f\n", worstRatio);
     std::printf("screens shaded, most: %.2f\n", mostScreens);
+    if (!twiceLess.empty())
+        std::printf("goal, cpu per frame at least 2x less than old:%s (%s)\n", twiceLess.c_str(),
+                    twiceLessMet ? "met" : "not met");
+    std::printf("goal, at most %.1f screens shaded: %s\n", kMostScreens,
+                overScreens.empty() ? "met" : ("not met:" + overScreens).c_str());
     std::filesystem::remove_all(tmp);
     return 0;
 }
