@@ -230,6 +230,7 @@ void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& 
     pixelsPerUnit_ = designSize.height > 0 ? frameHigh_ / designSize.height : 1;
     drawCalls_ = 0;
     triangles_ = 0;
+    stencils_ = 0;
     shaded_ = 0;
     commands_.clear();
     recordedVertices_.clear();
@@ -328,6 +329,7 @@ void Renderer::endFrame() {
     recordedScissorOn_ = false;
     recordedStencilDepth_ = 0;
     lastDrawCalls_ = drawCalls_;
+    lastStencils_ = stencils_;
     lastTriangles_ = triangles_;
     lastShaded_ = shaded_;
     ++framesDrawn_;
@@ -566,7 +568,12 @@ void Renderer::sendRecorded() {
     if (commands_.empty()) return;
     hideCoveredPieces();
     replaying_ = true;
-    for (const Command& command : commands_) {
+    // A stencil layer turned into a scissor: where it ends, and the scissor around it.
+    size_t scissorLayerEnd = SIZE_MAX;
+    bool outerScissorOn = false;
+    Rect outerScissor;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const Command& command = commands_[i];
         switch (command.kind) {
             case Command::kPiece:
                 if (command.dropped) break;
@@ -585,13 +592,45 @@ void Renderer::sendRecorded() {
             case Command::kNoScissor:
                 sendNoScissor();
                 break;
-            case Command::kStencil:
+            case Command::kStencil: {
+                Rect rect;
+                size_t content = 0, end = 0;
+                bool shows = false;
+                if (scissorLayerEnd == SIZE_MAX && rectangleLayer(i, rect, content, end, shows)) {
+                    if (!shows) {
+                        i = end;  // nothing to clip
+                        break;
+                    }
+                    outerScissorOn = scissorOn_ && glScissorOn_;
+                    outerScissor = scissorRect_;
+                    if (outerScissorOn) {
+                        const float x0 = std::max(rect.minX(), outerScissor.minX());
+                        const float y0 = std::max(rect.minY(), outerScissor.minY());
+                        const float x1 = std::min(rect.maxX(), outerScissor.maxX());
+                        const float y1 = std::min(rect.maxY(), outerScissor.maxY());
+                        rect = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+                    }
+                    sendScissor(rect);
+                    scissorLayerEnd = end;
+                    i = content;  // the rectangle itself draws nothing
+                    break;
+                }
                 sendBeginStencil(command.inverted, command.threshold);
                 break;
+            }
             case Command::kStencilContent:
                 sendStencilContent();
                 break;
             case Command::kEndStencil:
+                if (i == scissorLayerEnd) {
+                    scissorLayerEnd = SIZE_MAX;
+                    if (outerScissorOn) {
+                        sendScissor(outerScissor);
+                    } else {
+                        sendNoScissor();
+                    }
+                    break;
+                }
                 sendEndStencil();
                 break;
         }
@@ -600,6 +639,73 @@ void Renderer::sendRecorded() {
     commands_.clear();
     recordedVertices_.clear();
     recordedIndices_.clear();
+}
+
+// A stencil layer whose stencil is one upright rectangle of solid colour and whose content
+// sets no scissor of its own clips as a scissor does, for no stencil work: the rectangle
+// (snapped to the pixels whose centres it holds, as drawing it would), the index of its
+// content mark and of its end, and whether its content draws anything.
+bool Renderer::rectangleLayer(size_t at, Rect& rect, size_t& content, size_t& end,
+                              bool& shows) const {
+    const Command& layer = commands_[at];
+    if (layer.inverted || !stencilLayers_.empty() || drawingStencil_) return false;
+    size_t shape = SIZE_MAX;
+    size_t i = at + 1;
+    for (; i < commands_.size() && commands_[i].kind != Command::kStencilContent; ++i) {
+        if (commands_[i].kind != Command::kPiece || shape != SIZE_MAX) return false;
+        shape = i;
+    }
+    if (shape == SIZE_MAX || i == commands_.size()) return false;
+    content = i;
+    int depth = 0;
+    shows = false;
+    for (++i; i < commands_.size(); ++i) {
+        const Command::Kind kind = commands_[i].kind;
+        if (kind == Command::kScissor || kind == Command::kNoScissor) return false;
+        if (kind == Command::kPiece && !commands_[i].dropped) shows = true;
+        if (kind == Command::kStencil) ++depth;
+        if (kind == Command::kEndStencil && depth-- == 0) break;
+    }
+    if (i == commands_.size()) return false;
+    end = i;
+    const Command& piece = commands_[shape];
+    if (piece.texture && piece.texture.get() != white_.get()) return false;
+    const Vertex* v = &recordedVertices_[piece.firstVertex];
+    const Box box = boundsOf(v, piece.vertexCount);
+    if (box.empty()) return false;
+    // Every corner on a corner of the box, and two halves that meet along a diagonal.
+    auto cornerOf = [&](const Vertex& p) {
+        const bool left = p.position.x == box.x0, right = p.position.x == box.x1;
+        const bool bottom = p.position.y == box.y0, top = p.position.y == box.y1;
+        if (!(left || right) || !(bottom || top)) return -1;
+        return (right ? 1 : 0) + (top ? 2 : 0);
+    };
+    for (uint32_t k = 0; k < piece.vertexCount; ++k) {
+        if (cornerOf(v[k]) < 0) return false;
+        if (v[k].color.a / 255.0f <= layer.threshold && layer.threshold < 1) return false;
+    }
+    bool missing[4] = {false, false, false, false};
+    if (piece.quad) {
+        missing[0] = missing[3] = true;  // quad order: (0, 1, 2) and (2, 1, 3)
+    } else {
+        const uint16_t* index = &recordedIndices_[piece.firstIndex];
+        for (uint32_t t = 0; t + 2 < piece.indexCount; t += 3) {
+            if (index[t] >= piece.vertexCount || index[t + 1] >= piece.vertexCount ||
+                index[t + 2] >= piece.vertexCount)
+                return false;
+            const int a = cornerOf(v[index[t]]), b = cornerOf(v[index[t + 1]]),
+                      c = cornerOf(v[index[t + 2]]);
+            if (a == b || b == c || a == c) continue;  // a line: covers nothing
+            missing[6 - a - b - c] = true;
+        }
+    }
+    if (!(missing[0] && missing[3]) && !(missing[1] && missing[2])) return false;
+    // Pixels whose centres lie inside, as the rasteriser fills them.
+    const float s = pixelsPerUnit_;
+    auto edge = [s](float x) { return std::ceil(x * s - 0.5f) / s; };
+    const float x0 = edge(box.x0), y0 = edge(box.y0), x1 = edge(box.x1), y1 = edge(box.y1);
+    rect = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    return true;
 }
 
 // Pieces that later opaque upright pieces hide are dropped, and upright pieces they hide in
@@ -1175,6 +1281,7 @@ void Renderer::drawPendingStencils() {
         drawLayerStencil(layer, i > 0 ? &stencilLayers_[i - 1] : nullptr);
         layer.pending.clear();
         layer.drawn = true;
+        ++stencils_;
     }
     stencilPending_ = false;
     // A stencil still being drawn goes on writing the stencil; else the content follows.

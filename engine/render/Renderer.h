@@ -118,6 +118,9 @@ public:
     unsigned getLastFrameDrawCalls() const { return lastDrawCalls_; }
     unsigned getLastFrameTriangles() const { return lastTriangles_; }
     uint64_t getFramesDrawn() const { return framesDrawn_; }
+    // Stencils drawn in the last finished frame (clips that are upright rectangles use the
+    // scissor instead, and clips that show nothing draw none).
+    unsigned getLastFrameStencils() const { return lastStencils_; }
     // Pixels shaded (colour written) in the last finished frame, counted only while asked for:
     // the triangles' areas within the scissor and the frame, overlaps counted each time.
     void setCountingShadedPixels(bool on) { countShaded_ = on; }
@@ -184,6 +187,7 @@ private:
     void record(Command command);
     void sendRecorded();
     void hideCoveredPieces();
+    bool rectangleLayer(size_t at, Rect& rect, size_t& content, size_t& end, bool& shows) const;
     bool scissorCutsFrame(const Rect& windowRect) const;
 
     void sendQuad(Texture* texture, const Vertex* corners, BlendFunc blend);
@@ -267,6 +271,7 @@ private:
 
     unsigned drawCalls_ = 0, triangles_ = 0;
     unsigned lastDrawCalls_ = 0, lastTriangles_ = 0;
+    unsigned stencils_ = 0, lastStencils_ = 0;
     uint64_t framesDrawn_ = 0;
 };
 

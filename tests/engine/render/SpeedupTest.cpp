@@ -175,3 +175,32 @@ TEST_F(Speedups, PiecesUnderOpaquePicturesAreLeftOutOrCut) {
     expectSamePixels();
     EXPECT_LT(fastShaded_, plainShaded_ * 0.7) << "covered pieces still drawn";
 }
+
+// Clips whose stencil is an upright rectangle clip with the scissor: the same pixels (edges
+// between pixel centres included), no stencil drawn, inside a scissor and turned over too.
+TEST_F(Speedups, RectangleClipsUseTheScissor) {
+    auto rectangle = [](eng::Vec2 from, eng::Vec2 to) {
+        return [from, to](eng::ShapeNode* s) { s->drawSolidRect(from, to, kWhite); };
+    };
+    auto* plain = shapeClip(rectangle({0, 0}, {301.3f, 250.5f}), {100.7f, 200.2f});
+    plain->addChild(eng::LayerColor::create(kRed));
+    scene()->addChild(plain);
+    auto* turned = shapeClip(rectangle({-200, -100}, {200, 100.25f}), {800, 1500});
+    turned->setRotation(180);
+    turned->addChild(eng::LayerColor::create(kBlue));
+    scene()->addChild(turned);
+    auto* scissor = eng::ClippingRectNode::create({600, 300, 400, 400});
+    auto* inside = shapeClip(rectangle({0, 0}, {500, 200}), {700, 350});
+    inside->addChild(eng::LayerColor::create({0, 200, 0, 255}));
+    scissor->addChild(inside);
+    scene()->addChild(scissor);
+    expectSamePixels();
+    frame();
+    EXPECT_EQ(renderer().getLastFrameStencils(), 0u);
+
+    scene()->addChild(circleClip({300, 1200}, 150));
+    scene()->getChildren().back()->addChild(eng::LayerColor::create(kRed));
+    expectSamePixels();
+    frame();
+    EXPECT_EQ(renderer().getLastFrameStencils(), 1u) << "a circle still needs the stencil";
+}
