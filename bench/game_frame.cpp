@@ -3,10 +3,11 @@
 // it swaps. Prints, per screen size and game, the CPU time of a frame (this process, all
 // threads: on a machine without a GPU the software rasteriser's threads count too), the
 // update's share of it (the main thread's time outside drawing, measured between draws as a
-// real frame runs it), the draw calls and the pixels shaded in screens, for the engine as it
-// draws now and as it drew before its speed-ups ("old"), in one run. Before the games, per
-// screen size: the cost of a launch up to the first frame of the intro, and the longest single
-// frame of the main menu while it builds itself (both modes).
+// real frame runs it), the draw calls, the pixels shaded in screens and the stencils drawn
+// (clips that are not rectangles), for the engine as it draws now and as it drew before its
+// speed-ups ("old"), in one run, and then where the goals stand. Before the games, per screen
+// size: the cost of a launch up to the first frame of the intro, and the longest single frame
+// of the main menu while it builds itself (both modes).
 //
 //   build/default/bench/game_frame [frames] [--sizes 640x1136,1080x1920] [--games mole,hockey]
 #include <time.h>
@@ -41,6 +42,7 @@
 namespace {
 
 constexpr float kDt = 1.0f / 60;
+constexpr double kMostScreens = 1.3;  // pixels shaded a frame, in screens, that a game may cost
 
 double clockSeconds(clockid_t clock) {
     timespec t{};
@@ -83,6 +85,7 @@ struct Result {
     double updateMs = 0;
     double drawCallsPerFrame = 0;
     double screensShaded = 0;
+    double stencilsPerFrame = 0;
     bool ok = false;
 };
 
@@ -134,7 +137,7 @@ Result measure(int macro, Size size, int frames) {
         // A little play first, so the board is busy.
         for (int i = 0; i < 120; ++i)
             director->step(kDt, i % 4 == 0);
-        long drawCalls = 0;
+        long drawCalls = 0, stencils = 0;
         double shaded = 0;
         drawThreadSeconds = 0;
         const double threadStart = threadSeconds();
@@ -142,12 +145,14 @@ Result measure(int macro, Size size, int frames) {
         for (int i = 0; i < frames; ++i) {
             director->step(kDt, true);
             drawCalls += static_cast<long>(renderer.getLastFrameDrawCalls());
+            stencils += static_cast<long>(renderer.getLastFrameStencils());
             shaded += renderer.getLastFrameShadedPixels();
         }
         const double spent = cpuSeconds() - start;
         result.updateMs = (threadSeconds() - threadStart - drawThreadSeconds) * 1000 / frames;
         result.cpuPerFrameMs = spent * 1000 / frames;
         result.drawCallsPerFrame = static_cast<double>(drawCalls) / frames;
+        result.stencilsPerFrame = static_cast<double>(stencils) / frames;
         result.screensShaded = shaded / frames / (static_cast<double>(size.wide) * size.high);
         result.ok = runningGame() != nullptr;
     }
@@ -300,6 +305,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     double worstRatio = 1e9, mostScreens = 0;
+    std::string twiceLess, overScreens;  // the goals: 2x less cpu (mole, hockey), 1.3 screens
+    bool twiceLessMet = true;
     for (Size size : sizes) {
         for (int macro : games) {
             const std::string name = Global::chooseGameNameByGameMacro(macro);
@@ -323,17 +330,36 @@ int main(int argc, char** argv) {
             double ratio = before.cpuPerFrameMs / now.cpuPerFrameMs;
             worstRatio = std::min(worstRatio, ratio);
             mostScreens = std::max(mostScreens, now.screensShaded);
+            char figure[96];
+            if (name == "mole" || name == "hockey") {
+                std::snprintf(figure, sizeof figure, " %s %dx%d %.2fx", name.c_str(), size.wide,
+                              size.high, ratio);
+                twiceLess += figure;
+                twiceLessMet = twiceLessMet && ratio >= 2;
+            }
+            if (now.screensShaded > kMostScreens) {
+                std::snprintf(figure, sizeof figure, " %s %dx%d %.2f", name.c_str(), size.wide,
+                              size.high, now.screensShaded);
+                overScreens += figure;
+            }
             std::printf(
                 "%dx%d %-8s cpu %7.3f ms per frame (old %7.3f, %.2fx less), update %.3f ms "
-                "(old %.3f), %.1f draw calls (old %.1f), %.2f screens shaded (old %.2f)\n",
+                "(old %.3f), %.1f draw calls (old %.1f), %.2f screens shaded (old %.2f), %.1f "
+                "stencils (old %.1f)\n",
                 size.wide, size.high, name.c_str(), now.cpuPerFrameMs, before.cpuPerFrameMs, ratio,
                 now.updateMs, before.updateMs, now.drawCallsPerFrame, before.drawCallsPerFrame,
-                now.screensShaded, before.screensShaded);
+                now.screensShaded, before.screensShaded, now.stencilsPerFrame,
+                before.stencilsPerFrame);
             std::fflush(stdout);
         }
     }
     std::printf("frame cpu ratio old/new, least: %.2f\n", worstRatio);
     std::printf("screens shaded, most: %.2f\n", mostScreens);
+    if (!twiceLess.empty())
+        std::printf("goal, cpu per frame at least 2x less than old:%s (%s)\n", twiceLess.c_str(),
+                    twiceLessMet ? "met" : "not met");
+    std::printf("goal, at most %.1f screens shaded: %s\n", kMostScreens,
+                overScreens.empty() ? "met" : ("not met:" + overScreens).c_str());
     std::filesystem::remove_all(tmp);
     return 0;
 }

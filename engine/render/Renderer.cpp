@@ -38,6 +38,8 @@ constexpr unsigned kMaxStencilDepth = 8;
 constexpr unsigned kNumberMask = 0x0f;
 constexpr unsigned kLastNumber = 15;
 constexpr unsigned kMaxNumberedDepth = 5;
+// Opaque pictures smaller than this stay blended, in one batch with their neighbours.
+constexpr float kLeastUnblendedPixels = 128 * 128;
 
 const char* kVertexShader = R"(
 attribute vec2 a_position;
@@ -228,7 +230,13 @@ void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& 
     pixelsPerUnit_ = designSize.height > 0 ? frameHigh_ / designSize.height : 1;
     drawCalls_ = 0;
     triangles_ = 0;
+    stencils_ = 0;
     shaded_ = 0;
+    commands_.clear();
+    recordedVertices_.clear();
+    recordedIndices_.clear();
+    recordedScissorOn_ = false;
+    recordedStencilDepth_ = 0;
     stencilUsedLastFrame_ = stencilUsed_;
     stencilUsed_ = false;
     vertices_.clear();
@@ -238,6 +246,7 @@ void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& 
     batchTexture_ = 0;
     batchBlend_ = BlendFunc::normal();
     batchAlphaTest_ = false;
+    batchUnblended_ = false;
     scissorOn_ = false;
     glScissorOn_ = false;
     stencilLayers_.clear();
@@ -284,7 +293,8 @@ void Renderer::useProgram(Program& program) {
 }
 
 void Renderer::clear(const Color4F& color) {
-    flush();
+    sendRecorded();
+    flushBatch();
     if (glScissorOn_) glDisable(GL_SCISSOR_TEST);
     glClearColor(color.r * color.a, color.g * color.a, color.b * color.a, color.a);
     if (options_.numberedStencils && stencilUsedLastFrame_ && stencilLayers_.empty()) {
@@ -311,24 +321,30 @@ void Renderer::drawScene(Node* root) {
 }
 
 void Renderer::endFrame() {
-    flush();
-    if (scissorOn_) disableScissor();
+    sendRecorded();
+    flushBatch();
+    if (scissorOn_) sendNoScissor();
     while (!stencilLayers_.empty())
-        endStencil();
+        sendEndStencil();
+    recordedScissorOn_ = false;
+    recordedStencilDepth_ = 0;
     lastDrawCalls_ = drawCalls_;
+    lastStencils_ = stencils_;
     lastTriangles_ = triangles_;
     lastShaded_ = shaded_;
     ++framesDrawn_;
 }
 
-void Renderer::useState(Texture* texture, BlendFunc blend) {
+void Renderer::useState(Texture* texture, BlendFunc blend, bool unblended) {
     unsigned name = texture ? texture->getGLName() : white_->getGLName();
     bool alphaTest = drawingStencil_ && alphaThreshold_ < 1;
-    if (name != batchTexture_ || !(blend == batchBlend_) || alphaTest != batchAlphaTest_) {
-        flush();
+    if (name != batchTexture_ || !(blend == batchBlend_) || alphaTest != batchAlphaTest_ ||
+        unblended != batchUnblended_) {
+        flushBatch();
         batchTexture_ = name;
         batchBlend_ = blend;
         batchAlphaTest_ = alphaTest;
+        batchUnblended_ = unblended;
     }
 }
 
@@ -337,7 +353,8 @@ bool Renderer::recordingStencil() const {
 }
 
 // Whether the piece lies wholly outside the frame or the scissor's rectangle.
-bool Renderer::unseen(const Vertex* vertices, size_t count) const {
+bool Renderer::unseen(const Vertex* vertices, size_t count, bool scissored,
+                      const Rect& scissor) const {
     Vec2 lo = vertices[0].position, hi = lo;
     for (size_t i = 1; i < count; ++i) {
         const Vec2& p = vertices[i].position;
@@ -346,30 +363,561 @@ bool Renderer::unseen(const Vertex* vertices, size_t count) const {
     }
     float right = frameWide_ / pixelsPerUnit_, top = frameHigh_ / pixelsPerUnit_;
     if (hi.x <= 0 || hi.y <= 0 || lo.x >= right || lo.y >= top) return true;
-    if (glScissorOn_) {
-        const Rect& r = scissorRect_;
+    if (scissored) {
+        const Rect& r = scissor;
         if (hi.x <= r.minX() || hi.y <= r.minY() || lo.x >= r.maxX() || lo.y >= r.maxY())
             return true;
     }
     return false;
 }
 
+namespace {
+
+struct Box {
+    float x0, y0, x1, y1;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    Box cut(const Box& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+};
+
+// An upright rectangle (corners in quad order) and its box.
+bool uprightBox(const Vertex* q, Box& box) {
+    if (q[0].position.y != q[1].position.y || q[2].position.y != q[3].position.y ||
+        q[0].position.x != q[2].position.x || q[1].position.x != q[3].position.x)
+        return false;
+    box = {std::min(q[0].position.x, q[1].position.x), std::min(q[0].position.y, q[2].position.y),
+           std::max(q[0].position.x, q[1].position.x), std::max(q[0].position.y, q[2].position.y)};
+    return true;
+}
+
+Box boundsOf(const Vertex* v, size_t count) {
+    Box box{v[0].position.x, v[0].position.y, v[0].position.x, v[0].position.y};
+    for (size_t k = 1; k < count; ++k)
+        box = {std::min(box.x0, v[k].position.x), std::min(box.y0, v[k].position.y),
+               std::max(box.x1, v[k].position.x), std::max(box.y1, v[k].position.y)};
+    return box;
+}
+
+// Shrinks `shown` by a box drawn over it, where the box spans it in one direction.
+void takeAway(Box& shown, const Box& c) {
+    bool acrossX = c.x0 <= shown.x0 && c.x1 >= shown.x1;
+    bool acrossY = c.y0 <= shown.y0 && c.y1 >= shown.y1;
+    if (acrossX && c.y0 <= shown.y0 && c.y1 > shown.y0)
+        shown.y0 = c.y1;
+    else if (acrossX && c.y1 >= shown.y1 && c.y0 < shown.y1)
+        shown.y1 = c.y0;
+    else if (acrossY && c.x0 <= shown.x0 && c.x1 > shown.x0)
+        shown.x0 = c.x1;
+    else if (acrossY && c.x1 >= shown.x1 && c.x0 < shown.x1)
+        shown.x1 = c.x0;
+}
+
+// A quad's texture coordinates as a map of its box: tex = origin + x * alongX + y * alongY,
+// when the quad is upright and its corners agree with one such map.
+struct TexMap {
+    Vec2 origin, alongX, alongY;
+    Vec2 at(float x, float y) const { return origin + alongX * x + alongY * y; }
+};
+
+uint8_t& channel(Color4B& color, int c) {
+    return c == 0 ? color.r : c == 1 ? color.g : c == 2 ? color.b : color.a;
+}
+int channel(const Color4B& color, int c) {
+    return c == 0 ? color.r : c == 1 ? color.g : c == 2 ? color.b : color.a;
+}
+
+bool texMapOf(const Vertex* q, TexMap& map) {
+    const float dx = q[1].position.x - q[0].position.x, dy = q[2].position.y - q[0].position.y;
+    if (dx == 0 || dy == 0) return false;
+    map.alongX = (q[1].texCoord - q[0].texCoord) * (1 / dx);
+    map.alongY = (q[2].texCoord - q[0].texCoord) * (1 / dy);
+    map.origin = q[0].texCoord - map.alongX * q[0].position.x - map.alongY * q[0].position.y;
+    Vec2 fourth = map.at(q[3].position.x, q[3].position.y);
+    const float slack = 1e-5f;
+    return std::abs(fourth.x - q[3].texCoord.x) <= slack &&
+           std::abs(fourth.y - q[3].texCoord.y) <= slack;
+}
+
+}  // namespace
+
+// --- the frame as asked for -------------------------------------------------------------------
+
 void Renderer::drawQuad(Texture* texture, const Vertex (&corners)[4], BlendFunc blend) {
-    if (options_.skipUnseen && unseen(corners, 4)) return;
+    if (!recording()) {
+        sendQuad(texture, corners, blend);
+        return;
+    }
+    if (unseen(corners, 4, recordedScissorOn_ && scissorCutsFrame(recordedScissor_),
+               recordedScissor_))
+        return;
+    Command piece;
+    piece.quad = true;
+    piece.blend = blend;
+    piece.texture = texture;
+    piece.firstVertex = static_cast<uint32_t>(recordedVertices_.size());
+    piece.vertexCount = 4;
+    recordedVertices_.insert(recordedVertices_.end(), corners, corners + 4);
+    record(std::move(piece));
+}
+
+void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, size_t vertexCount,
+                             const uint16_t* indices, size_t indexCount, BlendFunc blend) {
+    if (!recording()) {
+        sendTriangles(texture, vertices, vertexCount, indices, indexCount, blend);
+        return;
+    }
+    if (vertexCount == 0 || indexCount < 3 || vertexCount > kMaxBatchVertices) return;
+    if (unseen(vertices, vertexCount, recordedScissorOn_ && scissorCutsFrame(recordedScissor_),
+               recordedScissor_))
+        return;
+    Command piece;
+    piece.blend = blend;
+    piece.texture = texture;
+    piece.firstVertex = static_cast<uint32_t>(recordedVertices_.size());
+    piece.vertexCount = static_cast<uint32_t>(vertexCount);
+    piece.firstIndex = static_cast<uint32_t>(recordedIndices_.size());
+    piece.indexCount = static_cast<uint32_t>(indexCount);
+    recordedVertices_.insert(recordedVertices_.end(), vertices, vertices + vertexCount);
+    recordedIndices_.insert(recordedIndices_.end(), indices, indices + indexCount);
+    record(std::move(piece));
+}
+
+void Renderer::enableScissor(const Rect& windowRect) {
+    if (!recording()) {
+        sendScissor(windowRect);
+        return;
+    }
+    recordedScissorOn_ = true;
+    recordedScissor_ = windowRect;
+    Command command;
+    command.kind = Command::kScissor;
+    command.rect = windowRect;
+    record(std::move(command));
+}
+
+void Renderer::disableScissor() {
+    if (!recording()) {
+        sendNoScissor();
+        return;
+    }
+    recordedScissorOn_ = false;
+    Command command;
+    command.kind = Command::kNoScissor;
+    record(std::move(command));
+}
+
+bool Renderer::beginStencil(bool inverted, float alphaThreshold) {
+    if (!recording()) return sendBeginStencil(inverted, alphaThreshold);
+    const unsigned maxDepth = options_.numberedStencils ? kMaxNumberedDepth : kMaxStencilDepth;
+    if (static_cast<unsigned>(recordedStencilDepth_) >= maxDepth) {
+        static bool told = false;
+        if (!told)
+            log("renderer: stencil clipping nested deeper than %u; drawing unclipped", maxDepth);
+        told = true;
+        return false;
+    }
+    ++recordedStencilDepth_;
+    Command command;
+    command.kind = Command::kStencil;
+    command.inverted = inverted;
+    command.threshold = alphaThreshold;
+    record(std::move(command));
+    return true;
+}
+
+void Renderer::beginStencilContent() {
+    if (!recording()) {
+        sendStencilContent();
+        return;
+    }
+    if (recordedStencilDepth_ == 0) return;
+    Command command;
+    command.kind = Command::kStencilContent;
+    record(std::move(command));
+}
+
+void Renderer::endStencil() {
+    if (!recording()) {
+        sendEndStencil();
+        return;
+    }
+    if (recordedStencilDepth_ == 0) return;
+    --recordedStencilDepth_;
+    Command command;
+    command.kind = Command::kEndStencil;
+    record(std::move(command));
+}
+
+void Renderer::record(Command command) {
+    commands_.push_back(std::move(command));
+}
+
+void Renderer::flush() {
+    sendRecorded();
+    flushBatch();
+}
+
+// Whether a scissor of this rectangle cuts anything off the frame (else it is left off).
+bool Renderer::scissorCutsFrame(const Rect& windowRect) const {
+    PixelBox box = pixelBoxOf(windowRect);
+    return box.x > 0 || box.y > 0 || box.x + box.w < frameWide_ || box.y + box.h < frameHigh_;
+}
+
+void Renderer::sendRecorded() {
+    if (commands_.empty()) return;
+    hideCoveredPieces();
+    replaying_ = true;
+    // A stencil layer turned into a scissor: where it ends, and the scissor around it.
+    size_t scissorLayerEnd = SIZE_MAX;
+    bool outerScissorOn = false;
+    Rect outerScissor;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const Command& command = commands_[i];
+        switch (command.kind) {
+            case Command::kPiece:
+                if (command.dropped) break;
+                if (command.quad) {
+                    sendQuad(command.texture.get(), &recordedVertices_[command.firstVertex],
+                             command.blend);
+                } else {
+                    sendTriangles(command.texture.get(), &recordedVertices_[command.firstVertex],
+                                  command.vertexCount, &recordedIndices_[command.firstIndex],
+                                  command.indexCount, command.blend);
+                }
+                break;
+            case Command::kScissor:
+                sendScissor(command.rect);
+                break;
+            case Command::kNoScissor:
+                sendNoScissor();
+                break;
+            case Command::kStencil: {
+                Rect rect;
+                size_t content = 0, end = 0;
+                bool shows = false;
+                if (scissorLayerEnd == SIZE_MAX && rectangleLayer(i, rect, content, end, shows)) {
+                    if (!shows) {
+                        i = end;  // nothing to clip
+                        break;
+                    }
+                    outerScissorOn = scissorOn_ && glScissorOn_;
+                    outerScissor = scissorRect_;
+                    if (outerScissorOn) {
+                        const float x0 = std::max(rect.minX(), outerScissor.minX());
+                        const float y0 = std::max(rect.minY(), outerScissor.minY());
+                        const float x1 = std::min(rect.maxX(), outerScissor.maxX());
+                        const float y1 = std::min(rect.maxY(), outerScissor.maxY());
+                        rect = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+                    }
+                    sendScissor(rect);
+                    scissorLayerEnd = end;
+                    i = content;  // the rectangle itself draws nothing
+                    break;
+                }
+                sendBeginStencil(command.inverted, command.threshold);
+                break;
+            }
+            case Command::kStencilContent:
+                sendStencilContent();
+                break;
+            case Command::kEndStencil:
+                if (i == scissorLayerEnd) {
+                    scissorLayerEnd = SIZE_MAX;
+                    if (outerScissorOn) {
+                        sendScissor(outerScissor);
+                    } else {
+                        sendNoScissor();
+                    }
+                    break;
+                }
+                sendEndStencil();
+                break;
+        }
+    }
+    replaying_ = false;
+    commands_.clear();
+    recordedVertices_.clear();
+    recordedIndices_.clear();
+}
+
+// A stencil layer whose stencil is one upright rectangle of solid colour and whose content
+// sets no scissor of its own clips as a scissor does, for no stencil work: the rectangle
+// (snapped to the pixels whose centres it holds, as drawing it would), the index of its
+// content mark and of its end, and whether its content draws anything.
+bool Renderer::rectangleLayer(size_t at, Rect& rect, size_t& content, size_t& end,
+                              bool& shows) const {
+    const Command& layer = commands_[at];
+    if (layer.inverted || !stencilLayers_.empty() || drawingStencil_) return false;
+    size_t shape = SIZE_MAX;
+    size_t i = at + 1;
+    for (; i < commands_.size() && commands_[i].kind != Command::kStencilContent; ++i) {
+        if (commands_[i].kind != Command::kPiece || shape != SIZE_MAX) return false;
+        shape = i;
+    }
+    if (shape == SIZE_MAX || i == commands_.size()) return false;
+    content = i;
+    int depth = 0;
+    shows = false;
+    for (++i; i < commands_.size(); ++i) {
+        const Command::Kind kind = commands_[i].kind;
+        if (kind == Command::kScissor || kind == Command::kNoScissor) return false;
+        if (kind == Command::kPiece && !commands_[i].dropped) shows = true;
+        if (kind == Command::kStencil) ++depth;
+        if (kind == Command::kEndStencil && depth-- == 0) break;
+    }
+    if (i == commands_.size()) return false;
+    end = i;
+    const Command& piece = commands_[shape];
+    if (piece.texture && piece.texture.get() != white_.get()) return false;
+    const Vertex* v = &recordedVertices_[piece.firstVertex];
+    const Box box = boundsOf(v, piece.vertexCount);
+    if (box.empty()) return false;
+    // Every corner on a corner of the box, and two halves that meet along a diagonal.
+    auto cornerOf = [&](const Vertex& p) {
+        const bool left = p.position.x == box.x0, right = p.position.x == box.x1;
+        const bool bottom = p.position.y == box.y0, top = p.position.y == box.y1;
+        if (!(left || right) || !(bottom || top)) return -1;
+        return (right ? 1 : 0) + (top ? 2 : 0);
+    };
+    for (uint32_t k = 0; k < piece.vertexCount; ++k) {
+        if (cornerOf(v[k]) < 0) return false;
+        if (v[k].color.a / 255.0f <= layer.threshold && layer.threshold < 1) return false;
+    }
+    bool missing[4] = {false, false, false, false};
+    if (piece.quad) {
+        missing[0] = missing[3] = true;  // quad order: (0, 1, 2) and (2, 1, 3)
+    } else {
+        const uint16_t* index = &recordedIndices_[piece.firstIndex];
+        for (uint32_t t = 0; t + 2 < piece.indexCount; t += 3) {
+            if (index[t] >= piece.vertexCount || index[t + 1] >= piece.vertexCount ||
+                index[t + 2] >= piece.vertexCount)
+                return false;
+            const int a = cornerOf(v[index[t]]), b = cornerOf(v[index[t + 1]]),
+                      c = cornerOf(v[index[t + 2]]);
+            if (a == b || b == c || a == c) continue;  // a line: covers nothing
+            missing[6 - a - b - c] = true;
+        }
+    }
+    if (!(missing[0] && missing[3]) && !(missing[1] && missing[2])) return false;
+    // Pixels whose centres lie inside, as the rasteriser fills them.
+    const float s = pixelsPerUnit_;
+    auto edge = [s](float x) { return std::ceil(x * s - 0.5f) / s; };
+    const float x0 = edge(box.x0), y0 = edge(box.y0), x1 = edge(box.x1), y1 = edge(box.y1);
+    rect = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    return true;
+}
+
+// Pieces that later opaque upright pieces hide are dropped, and upright pieces they hide in
+// part are cut to what still shows. A piece covers where its texels are wholly opaque (the
+// texture knows a rectangle of those), its colour is opaque and it replaces what is below
+// (normal blending), outside stencil layers and within its scissor. What a piece leaves of
+// the pixels it covered is drawn over, so the frame does not change; a cut edge lies on the
+// covering piece's edge, so no pixel is left out between them.
+void Renderer::hideCoveredPieces() {
+    struct Cover {
+        size_t command;
+        Box box;
+    };
+    std::vector<Cover> covers;
+    std::vector<Box> clips(commands_.size());
+    std::vector<uint8_t> hideable(commands_.size(), 0);
+    const Box frame{0, 0, frameWide_ / pixelsPerUnit_, frameHigh_ / pixelsPerUnit_};
+    // Covers smaller than this are not worth the look.
+    const float leastArea = 64 / (pixelsPerUnit_ * pixelsPerUnit_);
+    Box clip = frame;
+    if (scissorOn_ && glScissorOn_) {
+        clip = frame.cut({glScissorBox_.x / pixelsPerUnit_, glScissorBox_.y / pixelsPerUnit_,
+                          (glScissorBox_.x + glScissorBox_.w) / pixelsPerUnit_,
+                          (glScissorBox_.y + glScissorBox_.h) / pixelsPerUnit_});
+    }
+    int depth = static_cast<int>(stencilLayers_.size());
+    bool shaping = drawingStencil_;  // pieces drawn now make a stencil
+    std::vector<bool> shapingAround;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        Command& command = commands_[i];
+        switch (command.kind) {
+            case Command::kScissor:
+                clip = frame;
+                if (scissorCutsFrame(command.rect)) {
+                    PixelBox b = pixelBoxOf(command.rect);
+                    clip = frame.cut({b.x / pixelsPerUnit_, b.y / pixelsPerUnit_,
+                                      (b.x + b.w) / pixelsPerUnit_, (b.y + b.h) / pixelsPerUnit_});
+                }
+                continue;
+            case Command::kNoScissor:
+                clip = frame;
+                continue;
+            case Command::kStencil:
+                ++depth;
+                shapingAround.push_back(shaping);
+                shaping = true;
+                continue;
+            case Command::kStencilContent:
+                shaping = false;
+                continue;
+            case Command::kEndStencil:
+                depth = std::max(0, depth - 1);
+                if (!shapingAround.empty()) {
+                    shaping = shapingAround.back();
+                    shapingAround.pop_back();
+                } else {
+                    shaping = false;
+                }
+                continue;
+            case Command::kPiece:
+                break;
+        }
+        if (shaping) continue;  // stencils stay as drawn
+        clips[i] = clip;
+        hideable[i] = 1;
+        if (depth > 0 || !command.quad || !(command.blend == BlendFunc::normal())) continue;
+        const Vertex* q = &recordedVertices_[command.firstVertex];
+        Box box{};
+        if (!uprightBox(q, box)) continue;
+        bool opaque = true;
+        for (int k = 0; k < 4; ++k)
+            if (q[k].color.a != 255) opaque = false;
+        if (!opaque) continue;
+        Texture* texture = command.texture.get();
+        if (texture && texture != white_.get()) {
+            TexMap map;
+            if (!texMapOf(q, map)) continue;
+            // Upright texels only: each texture axis follows one screen axis.
+            const bool straight = map.alongX.y == 0 && map.alongY.x == 0;
+            const bool turned = map.alongX.x == 0 && map.alongY.y == 0;
+            if (!straight && !turned) continue;
+            const float tw = static_cast<float>(texture->getPixelsWide());
+            const float th = static_cast<float>(texture->getPixelsHigh());
+            Vec2 a = map.at(box.x0, box.y0), b = map.at(box.x1, box.y1);
+            Rect texels{std::min(a.x, b.x) * tw, std::min(a.y, b.y) * th, std::abs(b.x - a.x) * tw,
+                        std::abs(b.y - a.y) * th};
+            Rect inner = texture->opaqueRectWithin(texels);
+            if (inner.size.width <= 0 || inner.size.height <= 0) continue;
+            // Back from texels to the window: solve each texture axis for its screen axis.
+            auto screenOf = [&](float along, float origin, float texel, float size) {
+                return (texel / size - origin) / along;
+            };
+            float sx0, sx1, sy0, sy1;
+            if (straight) {
+                sx0 = screenOf(map.alongX.x, map.origin.x, inner.minX(), tw);
+                sx1 = screenOf(map.alongX.x, map.origin.x, inner.maxX(), tw);
+                sy0 = screenOf(map.alongY.y, map.origin.y, inner.minY(), th);
+                sy1 = screenOf(map.alongY.y, map.origin.y, inner.maxY(), th);
+            } else {
+                sx0 = screenOf(map.alongX.y, map.origin.y, inner.minY(), th);
+                sx1 = screenOf(map.alongX.y, map.origin.y, inner.maxY(), th);
+                sy0 = screenOf(map.alongY.x, map.origin.x, inner.minX(), tw);
+                sy1 = screenOf(map.alongY.x, map.origin.x, inner.maxX(), tw);
+            }
+            box = box.cut(
+                {std::min(sx0, sx1), std::min(sy0, sy1), std::max(sx0, sx1), std::max(sy0, sy1)});
+        }
+        box = box.cut(clip);
+        if (box.empty() || (box.x1 - box.x0) * (box.y1 - box.y0) < leastArea) continue;
+        covers.push_back({i, box});
+    }
+    if (covers.empty()) return;
+
+    size_t firstLater = 0;  // the first cover after the piece looked at
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        while (firstLater < covers.size() && covers[firstLater].command <= i)
+            ++firstLater;
+        if (firstLater == covers.size()) break;
+        if (!hideable[i]) continue;
+        Command& piece = commands_[i];
+        Vertex* v = &recordedVertices_[piece.firstVertex];
+        Box box{};
+        const bool upright = piece.quad && uprightBox(v, box);
+        if (!upright) box = boundsOf(v, piece.vertexCount);
+        Box shown = box.cut(clips[i]);
+        const Box before = shown;
+        for (size_t c = firstLater; c < covers.size() && !shown.empty(); ++c)
+            takeAway(shown, covers[c].box);
+        if (shown.empty()) {
+            piece.dropped = true;
+            continue;
+        }
+        if (!upright || (shown.x0 == before.x0 && shown.x1 == before.x1 && shown.y0 == before.y0 &&
+                         shown.y1 == before.y1))
+            continue;
+        // Cut to what shows, when its texture coordinates and colours are each an even map
+        // of its box (as sprites and shaded layers are), so the cut part looks as it did.
+        TexMap map;
+        if (!texMapOf(v, map)) continue;
+        bool even = true;
+        for (int c = 0; c < 4; ++c) {
+            const int sum = channel(v[0].color, c) + channel(v[3].color, c) -
+                            channel(v[1].color, c) - channel(v[2].color, c);
+            if (sum != 0) even = false;
+        }
+        if (!even) continue;
+        const Vertex corner[4] = {v[0], v[1], v[2], v[3]};
+        const float width = corner[1].position.x - corner[0].position.x;
+        const float height = corner[2].position.y - corner[0].position.y;
+        const float xs[2] = {width > 0 ? shown.x0 : shown.x1, width > 0 ? shown.x1 : shown.x0};
+        const float ys[2] = {height > 0 ? shown.y0 : shown.y1, height > 0 ? shown.y1 : shown.y0};
+        for (int k = 0; k < 4; ++k) {
+            const Vec2 p{xs[k & 1], ys[k >> 1]};
+            v[k].position = p;
+            v[k].texCoord = map.at(p.x, p.y);
+            const float s = (p.x - corner[0].position.x) / width;
+            const float t = (p.y - corner[0].position.y) / height;
+            for (int c = 0; c < 4; ++c) {
+                const int c0 = channel(corner[0].color, c);
+                const float value = static_cast<float>(c0) +
+                                    s * static_cast<float>(channel(corner[1].color, c) - c0) +
+                                    t * static_cast<float>(channel(corner[2].color, c) - c0);
+                channel(v[k].color, c) =
+                    static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+            }
+        }
+    }
+}
+
+// A large quad whose colour and every texel it reads are opaque replaces what is below, so it
+// goes out with blending off, cheaper per pixel for a software rasteriser. Small ones stay
+// with their neighbours in one batch.
+bool Renderer::replacesBelow(Texture* texture, const Vertex* q, BlendFunc blend) {
+    if (!options_.skipUnseen || drawingStencil_ || !texture || texture == white_.get() ||
+        !(blend == BlendFunc::normal()))
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (q[k].color.a != 255) return false;
+    Box box = boundsOf(q, 4);
+    const float pixels = (box.x1 - box.x0) * (box.y1 - box.y0) * pixelsPerUnit_ * pixelsPerUnit_;
+    if (pixels < kLeastUnblendedPixels) return false;
+    Vec2 lo = q[0].texCoord, hi = lo;
+    for (int k = 1; k < 4; ++k) {
+        lo = {std::min(lo.x, q[k].texCoord.x), std::min(lo.y, q[k].texCoord.y)};
+        hi = {std::max(hi.x, q[k].texCoord.x), std::max(hi.y, q[k].texCoord.y)};
+    }
+    const float tw = static_cast<float>(texture->getPixelsWide());
+    const float th = static_cast<float>(texture->getPixelsHigh());
+    const Rect texels{lo.x * tw, lo.y * th, (hi.x - lo.x) * tw, (hi.y - lo.y) * th};
+    const Rect inner = texture->opaqueRectWithin(texels);
+    constexpr float kSlack = 0.01f;
+    return inner.minX() <= texels.minX() + kSlack && inner.minY() <= texels.minY() + kSlack &&
+           inner.maxX() >= texels.maxX() - kSlack && inner.maxY() >= texels.maxY() - kSlack &&
+           inner.size.width > 0;
+}
+
+void Renderer::sendQuad(Texture* texture, const Vertex* corners, BlendFunc blend) {
+    if (options_.skipUnseen && unseen(corners, 4, glScissorOn_, scissorRect_)) return;
     if (recordingStencil()) {
         static const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
         recordStencil(texture, corners, 4, kQuad, 6, blend);
         return;
     }
     if (stencilPending_ && !drawingStencil_) drawPendingStencils();
-    useState(texture, blend);
-    if (vertices_.size() + 4 > kMaxBatchVertices) flush();
+    useState(texture, blend, replacesBelow(texture, corners, blend));
+    if (vertices_.size() + 4 > kMaxBatchVertices) flushBatch();
     auto base = static_cast<uint16_t>(vertices_.size());
     vertices_.insert(vertices_.end(), corners, corners + 4);
     if (!batchQuadsOnly_) appendQuadIndices(base);
     if (batchOpaque_)
-        for (const Vertex& v : corners)
-            if (v.color.a != 255) batchOpaque_ = false;
+        for (int k = 0; k < 4; ++k)
+            if (corners[k].color.a != 255) batchOpaque_ = false;
 }
 
 void Renderer::appendQuadIndices(uint16_t base) {
@@ -377,17 +925,17 @@ void Renderer::appendQuadIndices(uint16_t base) {
         indices_.push_back(static_cast<uint16_t>(base + k));
 }
 
-void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, size_t vertexCount,
+void Renderer::sendTriangles(Texture* texture, const Vertex* vertices, size_t vertexCount,
                              const uint16_t* indices, size_t indexCount, BlendFunc blend) {
     if (vertexCount == 0 || indexCount < 3 || vertexCount > kMaxBatchVertices) return;
-    if (options_.skipUnseen && unseen(vertices, vertexCount)) return;
+    if (options_.skipUnseen && unseen(vertices, vertexCount, glScissorOn_, scissorRect_)) return;
     if (recordingStencil()) {
         recordStencil(texture, vertices, vertexCount, indices, indexCount, blend);
         return;
     }
     if (stencilPending_ && !drawingStencil_) drawPendingStencils();
-    useState(texture, blend);
-    if (vertices_.size() + vertexCount > kMaxBatchVertices) flush();
+    useState(texture, blend, false);
+    if (vertices_.size() + vertexCount > kMaxBatchVertices) flushBatch();
     if (batchQuadsOnly_) {
         // The batch stops being quads only: spell out the indices of those it has.
         for (size_t v = 0; v < vertices_.size(); v += 4)
@@ -401,7 +949,7 @@ void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, size_t ve
     appendTriangles(indices_, base, indices, indexCount, vertexCount);
 }
 
-void Renderer::flush() {
+void Renderer::flushBatch() {
     size_t indexCount = batchQuadsOnly_ ? vertices_.size() / 4 * 6 : indices_.size();
     if (indexCount == 0) {
         vertices_.clear();
@@ -431,9 +979,10 @@ void Renderer::emitBatch(float alphaThreshold, bool writingStencil) {
     useProgram(program);
     if (batchAlphaTest_) glUniform1f(program.thresholdLocation, alphaThreshold);
     if (!solid) glBindTexture(GL_TEXTURE_2D, batchTexture_);
-    // Opaque solid colour replaces what is there, blended or not; unblended is cheaper for
-    // a software rasteriser, and stencils write no colour at all.
-    bool replaces = solid && batchOpaque_ && batchBlend_ == BlendFunc::normal();
+    // Opaque solid colour (and opaque pictures) replace what is there, blended or not;
+    // unblended is cheaper for a software rasteriser, and stencils write no colour at all.
+    bool replaces =
+        (solid || batchUnblended_) && batchOpaque_ && batchBlend_ == BlendFunc::normal();
     setBlending(!writingStencil && !replaces);
     glBlendFunc(batchBlend_.src, batchBlend_.dst);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
@@ -520,25 +1069,6 @@ void Renderer::countShaded(size_t indexCount) {
     }
 }
 
-namespace {
-
-struct Box {
-    float x0, y0, x1, y1;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-};
-
-// An upright rectangle (corners in quad order) and its box.
-bool uprightBox(const Vertex* q, Box& box) {
-    if (q[0].position.y != q[1].position.y || q[2].position.y != q[3].position.y ||
-        q[0].position.x != q[2].position.x || q[1].position.x != q[3].position.x)
-        return false;
-    box = {std::min(q[0].position.x, q[1].position.x), std::min(q[0].position.y, q[2].position.y),
-           std::max(q[0].position.x, q[1].position.x), std::max(q[0].position.y, q[2].position.y)};
-    return true;
-}
-
-}  // namespace
-
 // In a batch of solid colours, a quad that later opaque rectangles of the batch hide wholly
 // is dropped, and a plain rectangle they hide in part shrinks to what still shows (colour
 // layers behind a shaded one). Shared edges stay shared, so the pixels do not change.
@@ -572,20 +1102,8 @@ void Renderer::hideCovered() {
         }
         Box shown{std::max(box.x0, frame.x0), std::max(box.y0, frame.y0),
                   std::min(box.x1, frame.x1), std::min(box.y1, frame.y1)};
-        for (size_t later = q + 1; later < quads && !shown.empty(); ++later) {
-            if (!covering[later]) continue;
-            const Box& c = covers[later];
-            bool acrossX = c.x0 <= shown.x0 && c.x1 >= shown.x1;
-            bool acrossY = c.y0 <= shown.y0 && c.y1 >= shown.y1;
-            if (acrossX && c.y0 <= shown.y0 && c.y1 > shown.y0)
-                shown.y0 = c.y1;
-            else if (acrossX && c.y1 >= shown.y1 && c.y0 < shown.y1)
-                shown.y1 = c.y0;
-            else if (acrossY && c.x0 <= shown.x0 && c.x1 > shown.x0)
-                shown.x0 = c.x1;
-            else if (acrossY && c.x1 >= shown.x1 && c.x0 < shown.x1)
-                shown.x1 = c.x0;
-        }
+        for (size_t later = q + 1; later < quads && !shown.empty(); ++later)
+            if (covering[later]) takeAway(shown, covers[later]);
         if (shown.empty()) continue;  // hidden
         if (plain) {
             Color4B color = v[0].color;
@@ -639,7 +1157,7 @@ void Renderer::applyScissor() {
         if (!on) box = {};
     }
     if (on == glScissorOn_ && box == glScissorBox_) return;
-    flush();
+    flushBatch();
     // Stencils still queued were meant under the old rectangle.
     if (stencilPending_ || (drawingStencil_ && !stencilLayers_.back().drawn)) drawPendingStencils();
     glScissorOn_ = on;
@@ -647,18 +1165,18 @@ void Renderer::applyScissor() {
     restoreGLScissor();
 }
 
-void Renderer::enableScissor(const Rect& windowRect) {
+void Renderer::sendScissor(const Rect& windowRect) {
     scissorOn_ = true;
     scissorRect_ = windowRect;
     applyScissor();
 }
 
-void Renderer::disableScissor() {
+void Renderer::sendNoScissor() {
     scissorOn_ = false;
     applyScissor();
 }
 
-bool Renderer::beginStencil(bool inverted, float alphaThreshold) {
+bool Renderer::sendBeginStencil(bool inverted, float alphaThreshold) {
     const bool numbered = options_.numberedStencils;
     const unsigned maxDepth = numbered ? kMaxNumberedDepth : kMaxStencilDepth;
     if (stencilLayers_.size() >= maxDepth) {
@@ -697,10 +1215,10 @@ bool Renderer::beginStencil(bool inverted, float alphaThreshold) {
     return true;
 }
 
-void Renderer::beginStencilContent() {
+void Renderer::sendStencilContent() {
     if (!drawingStencil_ || stencilLayers_.empty()) return;
     if (stencilLayers_.back().drawn) {
-        flush();
+        flushBatch();
         drawingStencil_ = false;
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glStencilMask(0);
@@ -711,12 +1229,12 @@ void Renderer::beginStencilContent() {
     }
 }
 
-void Renderer::endStencil() {
+void Renderer::sendEndStencil() {
     if (stencilLayers_.empty()) return;
-    if (drawingStencil_) beginStencilContent();
+    if (drawingStencil_) sendStencilContent();
     bool drawn = stencilLayers_.back().drawn;
     if (drawn) {
-        flush();
+        flushBatch();
         if (!stencilLayers_.back().numbered) clearStencilBit(stencilLayers_.back());
     }
     stencilLayers_.pop_back();
@@ -754,7 +1272,7 @@ void Renderer::recordStencil(Texture* texture, const Vertex* vertices, size_t ve
 }
 
 void Renderer::drawPendingStencils() {
-    flush();  // what came before the layers
+    flushBatch();  // what came before the layers
     for (size_t i = 0; i < stencilLayers_.size(); ++i) {
         StencilLayer& layer = stencilLayers_[i];
         if (layer.drawn) continue;
@@ -763,6 +1281,7 @@ void Renderer::drawPendingStencils() {
         drawLayerStencil(layer, i > 0 ? &stencilLayers_[i - 1] : nullptr);
         layer.pending.clear();
         layer.drawn = true;
+        ++stencils_;
     }
     stencilPending_ = false;
     // A stencil still being drawn goes on writing the stencil; else the content follows.

@@ -54,7 +54,9 @@ public:
         // The stencil is cleared with depth and colour in one go, and stencil layers that are
         // not nested get a number each instead of a bit that must be cleared again after them.
         bool numberedStencils = true;
-        // Pieces wholly outside the screen (or the scissor) are not sent.
+        // Pieces that cannot be seen are not sent: those wholly outside the screen (or the
+        // scissor), and those that later opaque upright pieces of the frame hide (a frame is
+        // held until it ends to know them; pieces hidden in part are cut to what shows).
         bool skipUnseen = true;
     };
 
@@ -95,7 +97,7 @@ public:
     // disabling switches clipping off altogether.
     void enableScissor(const Rect& windowRect);
     void disableScissor();
-    bool isScissorEnabled() const { return scissorOn_; }
+    bool isScissorEnabled() const { return recording() ? recordedScissorOn_ : scissorOn_; }
 
     // Stencil clipping, nestable up to 5 deep (8 without numbered stencils): draw the stencil
     // between beginStencil and beginStencilContent; what is drawn until endStencil shows only where
@@ -105,7 +107,9 @@ public:
     bool beginStencil(bool inverted, float alphaThreshold);
     void beginStencilContent();
     void endStencil();
-    int getStencilDepth() const { return static_cast<int>(stencilLayers_.size()); }
+    int getStencilDepth() const {
+        return recording() ? recordedStencilDepth_ : static_cast<int>(stencilLayers_.size());
+    }
 
     // --- measuring -------------------------------------------------------------------------
     // Draw calls (and quads-worth of triangles) sent so far in this frame, and in the last
@@ -114,6 +118,9 @@ public:
     unsigned getLastFrameDrawCalls() const { return lastDrawCalls_; }
     unsigned getLastFrameTriangles() const { return lastTriangles_; }
     uint64_t getFramesDrawn() const { return framesDrawn_; }
+    // Stencils drawn in the last finished frame (clips that are upright rectangles use the
+    // scissor instead, and clips that show nothing draw none).
+    unsigned getLastFrameStencils() const { return lastStencils_; }
     // Pixels shaded (colour written) in the last finished frame, counted only while asked for:
     // the triangles' areas within the scissor and the frame, overlaps counted each time.
     void setCountingShadedPixels(bool on) { countShaded_ = on; }
@@ -156,10 +163,48 @@ private:
         bool operator==(const PixelBox&) const = default;
     };
 
+    // What the frame asked for, held until it is sent: pieces and the clipping around them.
+    struct Command {
+        enum Kind : uint8_t {
+            kPiece,
+            kScissor,
+            kNoScissor,
+            kStencil,
+            kStencilContent,
+            kEndStencil
+        };
+        Kind kind = kPiece;
+        bool quad = false;  // four corners in quad order, no indices
+        bool dropped = false;
+        bool inverted = false;
+        BlendFunc blend;
+        RefPtr<Texture> texture;
+        uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+        Rect rect;            // the scissor's
+        float threshold = 1;  // the stencil's alpha threshold
+    };
+    bool recording() const { return options_.skipUnseen && !replaying_; }
+    void record(Command command);
+    void sendRecorded();
+    void hideCoveredPieces();
+    bool rectangleLayer(size_t at, Rect& rect, size_t& content, size_t& end, bool& shows) const;
+    bool scissorCutsFrame(const Rect& windowRect) const;
+
+    void sendQuad(Texture* texture, const Vertex* corners, BlendFunc blend);
+    void sendTriangles(Texture* texture, const Vertex* vertices, size_t vertexCount,
+                       const uint16_t* indices, size_t indexCount, BlendFunc blend);
+    void sendScissor(const Rect& windowRect);
+    void sendNoScissor();
+    bool sendBeginStencil(bool inverted, float alphaThreshold);
+    void sendStencilContent();
+    void sendEndStencil();
+    void flushBatch();
+
     Program buildProgram(const char* fragmentSource);
     void useProgram(Program& program);
     void appendQuadIndices(uint16_t base);
-    void useState(Texture* texture, BlendFunc blend);
+    void useState(Texture* texture, BlendFunc blend, bool unblended);
+    bool replacesBelow(Texture* texture, const Vertex* corners, BlendFunc blend);
     void emitBatch(float alphaThreshold, bool writingStencil);
     void applyStencilTest();
     PixelBox pixelBoxOf(const Rect& windowRect) const;
@@ -175,7 +220,7 @@ private:
     void clearWholeStencil();
     void drawLayerStencil(StencilLayer& layer, const StencilLayer* parent);
     void drawWholeWindowStencil();
-    bool unseen(const Vertex* vertices, size_t count) const;
+    bool unseen(const Vertex* vertices, size_t count, bool scissored, const Rect& scissor) const;
     void countShaded(size_t indexCount);
     void hideCovered();
     void setBlending(bool on);
@@ -189,8 +234,9 @@ private:
     unsigned batchTexture_ = 0;
     BlendFunc batchBlend_;
     bool batchAlphaTest_ = false;
-    bool batchQuadsOnly_ = true;  // indices come from the shared quad list
-    bool batchOpaque_ = true;     // every corner at full alpha
+    bool batchUnblended_ = false;  // opaque pictures, drawn with blending off
+    bool batchQuadsOnly_ = true;   // indices come from the shared quad list
+    bool batchOpaque_ = true;      // every corner at full alpha
     const Program* currentProgram_ = nullptr;
     Vec2 scale_;  // design units to clip space
 
@@ -213,11 +259,19 @@ private:
     unsigned nextStencilNumber_ = 1;  // for the next layer that is not nested
     bool stencilUsed_ = false, stencilUsedLastFrame_ = false;
     Options options_;
+    std::vector<Command> commands_;
+    std::vector<Vertex> recordedVertices_;
+    std::vector<uint16_t> recordedIndices_;
+    bool replaying_ = false;
+    bool recordedScissorOn_ = false;
+    Rect recordedScissor_;
+    int recordedStencilDepth_ = 0;
     bool countShaded_ = false;
     double shaded_ = 0, lastShaded_ = 0;
 
     unsigned drawCalls_ = 0, triangles_ = 0;
     unsigned lastDrawCalls_ = 0, lastTriangles_ = 0;
+    unsigned stencils_ = 0, lastStencils_ = 0;
     uint64_t framesDrawn_ = 0;
 };
 

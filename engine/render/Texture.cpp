@@ -1,5 +1,9 @@
 #include "engine/render/Texture.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "engine/base/Log.h"
 #include "engine/render/GL.h"
 
@@ -84,9 +88,126 @@ unsigned Texture::getGLName() {
                      GL_UNSIGNED_BYTE, image_.pixels.data());
     }
     dirty_ = false;
+    findOpaqueBlocks();
     // The driver has its own copy now.
     if (reload_ && !image_.isEmpty()) image_ = Image();
     return name_;
+}
+
+}  // namespace eng
+
+namespace eng {
+
+void Texture::findOpaqueBlocks() {
+    opaqueRects_.clear();
+    const int k = kOpaqueBlock;
+    blocksWide_ = (image_.width + k - 1) / k;
+    blocksHigh_ = (image_.height + k - 1) / k;
+    opaqueBlocks_.assign(static_cast<size_t>(blocksWide_) * blocksHigh_, 1);
+    bitsStride_ = (static_cast<size_t>(image_.width) + 63) / 64;
+    opaqueBits_.assign(bitsStride_ * image_.height, 0);
+    const uint8_t* pixels = image_.pixels.data();
+    for (int y = 0; y < image_.height; ++y) {
+        uint8_t* blocks = &opaqueBlocks_[static_cast<size_t>(y / k) * blocksWide_];
+        uint64_t* bits = &opaqueBits_[static_cast<size_t>(y) * bitsStride_];
+        const uint8_t* row = pixels + static_cast<size_t>(y) * image_.width * 4;
+        for (int x = 0; x < image_.width; ++x) {
+            if (row[x * 4 + 3] == 255) {
+                bits[x / 64] |= uint64_t{1} << (x % 64);
+            } else {
+                blocks[x / k] = 0;
+            }
+        }
+    }
+}
+
+bool Texture::opaqueRow(int y, int x0, int x1) const {
+    for (int x = x0; x < x1; ++x)
+        if (!opaqueAt(x, y)) return false;
+    return true;
+}
+
+bool Texture::opaqueColumn(int x, int y0, int y1) const {
+    for (int y = y0; y < y1; ++y)
+        if (!opaqueAt(x, y)) return false;
+    return true;
+}
+
+namespace {
+
+// The largest rectangle of set cells in a grid, row by row over a histogram of heights.
+struct CellBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // cells [x0, x1) x [y0, y1)
+    long area() const { return static_cast<long>(x1 - x0) * (y1 - y0); }
+};
+
+CellBox largestSetBox(const std::vector<uint8_t>& cells, int stride, int cx0, int cy0, int cx1,
+                      int cy1) {
+    CellBox best;
+    const int wide = cx1 - cx0;
+    std::vector<int> heights(static_cast<size_t>(wide) + 1, 0);
+    std::vector<int> stack;
+    for (int y = cy0; y < cy1; ++y) {
+        for (int x = 0; x < wide; ++x)
+            heights[x] = cells[static_cast<size_t>(y) * stride + cx0 + x] ? heights[x] + 1 : 0;
+        heights[wide] = 0;
+        stack.clear();
+        for (int x = 0; x <= wide; ++x) {
+            while (!stack.empty() && heights[stack.back()] >= heights[x]) {
+                const int h = heights[stack.back()];
+                stack.pop_back();
+                const int left = stack.empty() ? 0 : stack.back() + 1;
+                CellBox box{cx0 + left, y + 1 - h, cx0 + x, y + 1};
+                if (h > 0 && box.area() > best.area()) best = box;
+            }
+            stack.push_back(x);
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+Rect Texture::opaqueRectWithin(const Rect& texels) {
+    if (opaqueBlocks_.empty()) return {};
+    const int x0 = std::max(0, static_cast<int>(std::floor(texels.minX())));
+    const int y0 = std::max(0, static_cast<int>(std::floor(texels.minY())));
+    const int x1 = std::min(wide_, static_cast<int>(std::ceil(texels.maxX())));
+    const int y1 = std::min(high_, static_cast<int>(std::ceil(texels.maxY())));
+    if (x1 <= x0 || y1 <= y0) return {};
+    const uint64_t key = static_cast<uint64_t>(x0) | static_cast<uint64_t>(y0) << 16 |
+                         static_cast<uint64_t>(x1) << 32 | static_cast<uint64_t>(y1) << 48;
+    auto known = opaqueRects_.find(key);
+    if (known != opaqueRects_.end()) return known->second;
+    const int k = kOpaqueBlock;
+    CellBox cells = largestSetBox(opaqueBlocks_, blocksWide_, x0 / k, y0 / k, (x1 + k - 1) / k,
+                                  (y1 + k - 1) / k);
+    Rect found;
+    if (cells.area() > 0) {
+        // From whole blocks out to the last opaque texel row and column, as far as a texel
+        // past the rect asked about (filtering reads that far).
+        int left = cells.x0 * k, top = cells.y0 * k;
+        int right = std::min(cells.x1 * k, wide_), bottom = std::min(cells.y1 * k, high_);
+        while (left > std::max(0, x0 - 1) && opaqueColumn(left - 1, top, bottom))
+            --left;
+        while (right < std::min(wide_, x1 + 1) && opaqueColumn(right, top, bottom))
+            ++right;
+        while (top > std::max(0, y0 - 1) && opaqueRow(top - 1, left, right))
+            --top;
+        while (bottom < std::min(high_, y1 + 1) && opaqueRow(bottom, left, right))
+            ++bottom;
+        // A texel in, except at the picture's own edges, which repeat outwards.
+        const float l = std::max(static_cast<float>(left > 0 ? left + 1 : 0), texels.minX());
+        const float t = std::max(static_cast<float>(top > 0 ? top + 1 : 0), texels.minY());
+        const float r =
+            std::min(static_cast<float>(right < wide_ ? right - 1 : wide_), texels.maxX());
+        const float b =
+            std::min(static_cast<float>(bottom < high_ ? bottom - 1 : high_), texels.maxY());
+        if (r > l && b > t) found = {l, t, r - l, b - t};
+    }
+    if (opaqueRects_.size() > 4096) opaqueRects_.clear();  // pictures drawn in ever new parts
+    opaqueRects_.emplace(key, found);
+    return found;
 }
 
 }  // namespace eng

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
@@ -41,6 +44,13 @@ public:
     // The GL name in the current context; uploads when needed. 0 without a renderer.
     unsigned getGLName();
 
+    // A large rectangle of texels (pixels, y down) inside `texels` where the picture is wholly
+    // opaque, with a texel to spare on every side so that filtered samples taken in it never
+    // reach a clear texel; empty when there is none. Known from the last upload (the pixels
+    // are looked at in blocks of kOpaqueBlock texels then); empty before the first.
+    Rect opaqueRectWithin(const Rect& texels);
+    static constexpr int kOpaqueBlock = 8;
+
     // Where the cache found it (empty for made-up textures).
     const std::string& getPath() const { return path_; }
     void setPath(const std::string& path) { path_ = path; }
@@ -51,6 +61,7 @@ private:
     void releaseGLName();
 
     bool reloadPixels() const;
+    void findOpaqueBlocks();
 
     mutable Image image_;
     int wide_ = 0, high_ = 0;
@@ -60,6 +71,18 @@ private:
     bool dirty_ = true;
     unsigned name_ = 0;
     uint32_t generation_ = 0;
+    bool opaqueAt(int x, int y) const {
+        return (opaqueBits_[static_cast<size_t>(y) * bitsStride_ + x / 64] >> (x % 64)) & 1;
+    }
+    bool opaqueRow(int y, int x0, int x1) const;
+    bool opaqueColumn(int x, int y0, int y1) const;
+
+    // One bit per texel, and one byte per block of texels: set where it is wholly opaque.
+    std::vector<uint64_t> opaqueBits_;
+    size_t bitsStride_ = 0;
+    std::vector<uint8_t> opaqueBlocks_;
+    int blocksWide_ = 0, blocksHigh_ = 0;
+    std::unordered_map<uint64_t, Rect> opaqueRects_;  // answers so far, by the rect asked
 };
 
 }  // namespace eng

@@ -28,6 +28,18 @@ const Screen kScreens[] = {
     {"moleEnd", {"--game", "mole", "--autoplay", "--frames", "3400"}},
     {"hockeyStart", {"--game", "hockey", "--frames", "240"}},
     {"hockeyMatch", {"--game", "hockey", "--autoplay", "--frames", "1500"}},
+    // The other games mid-match: pictures over pictures, and the stencils some clip with.
+    {"stickMatch", {"--game", "stick", "--autoplay", "--frames", "700"}},
+    {"baseballMatch", {"--game", "baseball", "--autoplay", "--frames", "700"}},
+    {"raceMatch", {"--game", "race", "--autoplay", "--frames", "700"}},
+    {"rocketMatch", {"--game", "rocket", "--autoplay", "--frames", "700"}},
+    {"marineMatch", {"--game", "marine", "--autoplay", "--frames", "700"}},
+    {"butterflyMatch", {"--game", "butterfly", "--autoplay", "--frames", "700"}},
+    {"wireMatch", {"--game", "wire", "--autoplay", "--frames", "700"}},
+    {"icecreamMatch", {"--game", "icecream", "--autoplay", "--frames", "700"}},
+    {"curlingMatch", {"--game", "curling", "--autoplay", "--frames", "700"}},
+    {"platformMatch", {"--game", "platform", "--autoplay", "--frames", "700"}},
+    {"crazyhitMatch", {"--game", "crazyhit", "--autoplay", "--frames", "700"}},
 };
 
 class SpeedupScreens : public ::testing::TestWithParam<Screen> {

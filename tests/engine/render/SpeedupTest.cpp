@@ -22,11 +22,14 @@ protected:
     // the speed-ups and without, and compares every pixel.
     void expectSamePixels() {
         eng::Image fast[2], plain[2];
+        renderer().setCountingShadedPixels(true);
         for (auto& image : fast)
             image = frame();
+        fastShaded_ = renderer().getLastFrameShadedPixels();
         renderer().setOptions({false, false});
         for (auto& image : plain)
             image = frame();
+        plainShaded_ = renderer().getLastFrameShadedPixels();
         renderer().setOptions({});
         for (int round = 0; round < 2; ++round) {
             ASSERT_EQ(fast[round].pixels.size(), plain[round].pixels.size());
@@ -36,6 +39,21 @@ protected:
             EXPECT_EQ(differing, 0u) << "frame " << round;
         }
     }
+    // A picture opaque inside a clear border of `border` pixels, in bands of colour.
+    static eng::Texture* framedPicture(int side, int border) {
+        eng::Image image(side, side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                bool inside = x >= border && y >= border && x < side - border && y < side - border;
+                auto shade = static_cast<uint8_t>(40 + (x * 7 + y * 3) % 200);
+                image.setPixel(
+                    x, y,
+                    inside ? eng::Color4B{shade, 90, 200, 255} : eng::Color4B{255, 255, 255, 0});
+            }
+        return eng::Texture::create(image);
+    }
+    double fastShaded_ = 0, plainShaded_ = 0;
+
     eng::ClippingNode* shapeClip(std::function<void(eng::ShapeNode*)> draw, eng::Vec2 at,
                                  bool inverted = false) {
         auto* shape = eng::ShapeNode::create();
@@ -120,3 +138,69 @@ TEST_F(Speedups, CoveredLayersAndPiecesOutOfSight) {
 }
 
 }  // namespace
+
+// Pieces under later opaque pictures: dropped when wholly hidden, cut when hidden in part,
+// whatever they are (colour, shade, pictures turned, flipped, see-through, clipped); the
+// covering pictures count only where their texels are opaque.
+TEST_F(Speedups, PiecesUnderOpaquePicturesAreLeftOutOrCut) {
+    auto* back = eng::LayerColor::create({20, 40, 200, 255}, 4000, 3000);
+    back->setPosition(-1300, -100);
+    scene()->addChild(back);
+    auto* shade = eng::LayerGradient::create({120, 200, 255, 255}, {20, 40, 200, 255});
+    shade->setContentSize({1536, 1300});
+    scene()->addChild(shade);
+    eng::Texture* picture = framedPicture(64, 6);
+    auto addPicture = [&](eng::Node* parent, eng::Vec2 at, float scale, float rotation) {
+        auto* sprite = eng::Sprite::createWithTexture(picture);
+        sprite->setPosition(at);
+        sprite->setScale(scale);
+        sprite->setRotation(rotation);
+        parent->addChild(sprite);
+        return sprite;
+    };
+    addPicture(scene(), {500, 700}, 5, 0);
+    addPicture(scene(), {700, 900}, 4, 90)->setFlippedX(true);
+    addPicture(scene(), {900, 500}, 3, 30)->setOpacity(128);
+    auto* clip = circleClip({700, 1200}, 300);
+    addPicture(clip, {0, 0}, 6, 0);
+    scene()->addChild(clip);
+    auto* scissor = eng::ClippingRectNode::create({0, 0, 1536, 1400});
+    addPicture(scissor, {768, 1100}, 30, 0);  // covers most of the frame, cut by the scissor
+    scene()->addChild(scissor);
+    addPicture(scene(), {768, 1400}, 32, 180)->setFlippedY(true);
+    // Opaque to its edges: drawn with blending off, over the rest.
+    picture = framedPicture(64, 0);
+    addPicture(scene(), {300, 1800}, 8, 0);
+    addPicture(scene(), {1200, 300}, 8, 90)->setOpacity(200);
+    expectSamePixels();
+    EXPECT_LT(fastShaded_, plainShaded_ * 0.7) << "covered pieces still drawn";
+}
+
+// Clips whose stencil is an upright rectangle clip with the scissor: the same pixels (edges
+// between pixel centres included), no stencil drawn, inside a scissor and turned over too.
+TEST_F(Speedups, RectangleClipsUseTheScissor) {
+    auto rectangle = [](eng::Vec2 from, eng::Vec2 to) {
+        return [from, to](eng::ShapeNode* s) { s->drawSolidRect(from, to, kWhite); };
+    };
+    auto* plain = shapeClip(rectangle({0, 0}, {301.3f, 250.5f}), {100.7f, 200.2f});
+    plain->addChild(eng::LayerColor::create(kRed));
+    scene()->addChild(plain);
+    auto* turned = shapeClip(rectangle({-200, -100}, {200, 100.25f}), {800, 1500});
+    turned->setRotation(180);
+    turned->addChild(eng::LayerColor::create(kBlue));
+    scene()->addChild(turned);
+    auto* scissor = eng::ClippingRectNode::create({600, 300, 400, 400});
+    auto* inside = shapeClip(rectangle({0, 0}, {500, 200}), {700, 350});
+    inside->addChild(eng::LayerColor::create({0, 200, 0, 255}));
+    scissor->addChild(inside);
+    scene()->addChild(scissor);
+    expectSamePixels();
+    frame();
+    EXPECT_EQ(renderer().getLastFrameStencils(), 0u);
+
+    scene()->addChild(circleClip({300, 1200}, 150));
+    scene()->getChildren().back()->addChild(eng::LayerColor::create(kRed));
+    expectSamePixels();
+    frame();
+    EXPECT_EQ(renderer().getLastFrameStencils(), 1u) << "a circle still needs the stencil";
+}

@@ -192,7 +192,10 @@ TEST_F(SpriteDrawing, SpritesSharingTextureAndBlendGoOutInOneDrawCall) {
     EXPECT_EQ(renderer().getLastFrameDrawCalls(), 1u);
     EXPECT_EQ(renderer().getLastFrameTriangles(), 400u);
 
-    sprites[50]->setTexture(other);  // breaks the run in three
+    // Breaks the run in three; moved clear of the others, whose opaque pictures would
+    // otherwise hide it (and hidden pieces are not sent).
+    sprites[50]->setTexture(other);
+    sprites[50]->setPosition({350, 1500});
     frame();
     EXPECT_EQ(renderer().getLastFrameDrawCalls(), 3u);
 
