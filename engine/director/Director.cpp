@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/director/Transition.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
 
 namespace eng {
@@ -101,6 +102,7 @@ void Director::switchToNextScene() {
     auto* newTransition = dynamic_cast<TransitionScene*>(next);
     // A transition that finished hands over its incoming scene, which is already running.
     bool handOver = oldTransition && oldTransition->getInScene() == next && oldTransition->isFinished();
+    bool fadingOut = false;
 
     if (handOver) {
         oldTransition->detachScenes();
@@ -113,12 +115,14 @@ void Director::switchToNextScene() {
         // The outgoing scene stays on screen while the transition plays; the transition
         // ends it.
         if (old && old != newTransition->getInScene()) newTransition->setOutScene(old);
+        fadingOut = true;
     } else if (old) {
         if (oldTransition) oldTransition->abandon();
         endScene(old);
     }
     runningScene_ = next;
     if (old) old->release();
+    sceneWent_ = sceneWent_ || (old && !fadingOut);
 
     if (!handOver) next->onEnter();
     next->onEnterTransitionDidFinish();
@@ -148,6 +152,12 @@ void Director::step(float dt, bool draw) {
     if (nextScene_) switchToNextScene();
     if (draw && drawHook_ && runningScene_) drawHook_(runningScene_);
     AutoreleasePool::drain();
+    // A screen that went leaves its pictures behind: once its nodes are gone, drop the
+    // textures nothing draws any more (the next screen has loaded what it needs by now).
+    if (sceneWent_) {
+        sceneWent_ = false;
+        TextureCache::getInstance().removeUnusedTextures();
+    }
 }
 
 }  // namespace eng
