@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     const std::string root =
         options->resources.empty() ? defaultResourceRoot() : options->resources;
     files.setResourceRoot(std::filesystem::absolute(root, ignored).string());
+    if (!options->oldDrawing) GameApp::prefetchFirstScreen();
 
     eng::Director* director = eng::Director::getInstance();
     director->setFrameSize(
