@@ -9,8 +9,6 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
-#include "engine/render/SpriteFrameCache.h"
-#include "engine/store/FileUtils.h"
 #include "games/GameList.h"
 #include "persistence/Utility.h"
 #include "persistence/ValueSystem.h"
@@ -30,8 +28,6 @@ constexpr float kMenuFade = 0.3f;
 constexpr float kEndLayerDelay = 0.2f;
 constexpr int kDialogZOrderBase = 100;
 constexpr const char* kGotoEndLayerKey = "Global.gotoEndLayerSch";
-constexpr const char* kGameSheet = "sprite.pv.plist";
-constexpr const char* kGameInGameSheet = "ingame/sprite.pv.plist";
 
 eng::Director& director() {
     return *eng::Director::getInstance();
@@ -162,10 +158,7 @@ void Global::endGame(bool withFade) {
     director().getScheduler().unschedule(kGotoEndLayerKey, this);
     aiLevel = -1;
     clearCurGamePara();
-    eng::SpriteFrameCache& frames = eng::SpriteFrameCache::getInstance();
-    frames.removeSpriteFramesFromFile(kGameSheet);
-    frames.removeSpriteFramesFromFile(kGameInGameSheet);
-    eng::FileUtils::instance().setSearchPaths({kDataFolder});
+    unloadRes();
     replaceScene(screens::make(screens::Screen::MainMenu), withFade ? kMenuFade : 0);
 }
 

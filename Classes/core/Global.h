@@ -194,6 +194,8 @@ private:
     ~Global() override;
 
     void loadingSch();
+    // What loadRes added to the frames and the search path goes (endGame's part).
+    void unloadRes();
     void gotoEndLayerSch();
     void replaceScene(eng::Scene* scene, float fadeSeconds);
     std::vector<eng::RefPtr<CSNode>>& depotOf(bool side);

@@ -112,6 +112,14 @@ void showWordsInDeviceLanguage(eng::SpriteFrameCache& frames) {
     }
 }
 
+// The words given another picture belong to no sheet: they would keep the in-game sheet's
+// picture alive after the sheet itself has gone.
+void forgetWordsInDeviceLanguage(eng::SpriteFrameCache& frames) {
+    for (const char* word : kLocalisedWords)
+        if (frames.hasSpriteFrame(Utility::genLanSpec(word, "png")))
+            frames.removeSpriteFrameByName(std::string(word) + ".png");
+}
+
 }  // namespace
 
 void Global::loadRes() {
@@ -123,6 +131,14 @@ void Global::loadRes() {
     frames.addSpriteFramesWithFile(kGameSheet);
     frames.addSpriteFramesWithFile(kGameInGameSheet);
     showWordsInDeviceLanguage(frames);
+}
+
+void Global::unloadRes() {
+    eng::SpriteFrameCache& frames = eng::SpriteFrameCache::getInstance();
+    forgetWordsInDeviceLanguage(frames);
+    frames.removeSpriteFramesFromFile(kGameSheet);
+    frames.removeSpriteFramesFromFile(kGameInGameSheet);
+    eng::FileUtils::instance().setSearchPaths({kDataFolder});
 }
 
 // --- strings -----------------------------------------------------------------------------------
