@@ -17,7 +17,9 @@ Director* Director::getInstance() {
     return g_director;
 }
 
-bool Director::exists() { return g_director != nullptr; }
+bool Director::exists() {
+    return g_director != nullptr;
+}
 
 void Director::destroy() {
     if (!g_director) return;
@@ -101,7 +103,8 @@ void Director::switchToNextScene() {
     auto* oldTransition = dynamic_cast<TransitionScene*>(old);
     auto* newTransition = dynamic_cast<TransitionScene*>(next);
     // A transition that finished hands over its incoming scene, which is already running.
-    bool handOver = oldTransition && oldTransition->getInScene() == next && oldTransition->isFinished();
+    bool handOver =
+        oldTransition && oldTransition->getInScene() == next && oldTransition->isFinished();
     bool fadingOut = false;
 
     if (handOver) {
@@ -122,7 +125,12 @@ void Director::switchToNextScene() {
     }
     runningScene_ = next;
     if (old) old->release();
-    sceneWent_ = sceneWent_ || (old && !fadingOut);
+    if (old && !fadingOut) {
+        // At once, before the incoming scene draws (and uploads) its own pictures; again at
+        // the end of the frame for the nodes the autorelease pool still held.
+        TextureCache::getInstance().removeUnusedTextures();
+        sceneWent_ = true;
+    }
 
     if (!handOver) next->onEnter();
     next->onEnterTransitionDidFinish();
@@ -136,8 +144,12 @@ void Director::endScene(Scene* scene) {
     scene->cleanup();
 }
 
-void Director::pause() { paused_ = true; }
-void Director::resume() { paused_ = false; }
+void Director::pause() {
+    paused_ = true;
+}
+void Director::resume() {
+    paused_ = false;
+}
 
 void Director::step(float dt, bool draw) {
     ++frames_;

@@ -328,7 +328,12 @@ TEST_P(TexturesOfAGoneSceneTest, LeaveTheCacheOnceTheSceneHasGone) {
     next->addChild(eng::Sprite::createWithTexture(picture("new screen")));
     director().replaceScene(sw.fadeSeconds > 0 ? eng::TransitionFade::create(sw.fadeSeconds, next)
                                                : next);
-    step(1);
+    bool oldPictureAtDraw = true;
+    director().setDrawHook([&](eng::Scene*) { oldPictureAtDraw = cached("old screen"); });
+    director().step(kFrame, true);
+    director().setDrawHook(nullptr);
+    EXPECT_EQ(oldPictureAtDraw, sw.fadeSeconds > 0)
+        << "gone before the incoming scene draws its own pictures";
     if (sw.fadeSeconds > 0) {
         EXPECT_TRUE(cached("old screen")) << "still drawn while the fade plays";
         stepSeconds(sw.fadeSeconds + 0.1);
