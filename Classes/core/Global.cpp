@@ -94,6 +94,8 @@ int Global::getGDIndexByGameMacro(int macro) {
 }
 
 eng::Scene* Global::genGameScene() const {
+    // A replay comes back from the end screen, which let the game's own sheet go.
+    loadGameSheets();
     return screens::makeGame(curGameMacro);
 }
 
@@ -169,6 +171,9 @@ void Global::gotoEndLayer() {
 
 void Global::gotoEndLayerSch() {
     director().getScheduler().unschedule(kGotoEndLayerKey, this);
+    // The end screen draws nothing from the game's own sheet: its picture goes with the
+    // game's scene, before the end screen's pictures are drawn, and a replay loads it again.
+    unloadGameOwnSheet();
     replaceScene(screens::make(screens::Screen::End), 0);
 }
 

@@ -127,10 +127,18 @@ void Global::loadRes() {
     refreshRoleDepot();
     // The game's own folder after the shared one: it supplies what the shared one lacks.
     eng::FileUtils::instance().setSearchPaths({kDataFolder, getGameSpecFolder()});
+    loadGameSheets();
+}
+
+void Global::loadGameSheets() {
     eng::SpriteFrameCache& frames = eng::SpriteFrameCache::getInstance();
     frames.addSpriteFramesWithFile(kGameSheet);
     frames.addSpriteFramesWithFile(kGameInGameSheet);
     showWordsInDeviceLanguage(frames);
+}
+
+void Global::unloadGameOwnSheet() {
+    eng::SpriteFrameCache::getInstance().removeSpriteFramesFromFile(kGameSheet);
 }
 
 void Global::unloadRes() {
