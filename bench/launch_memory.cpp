@@ -1,13 +1,27 @@
 // Launch time and memory of the game executable, headless, as a player's machine pays them:
 //  - launch to the first drawn frame ("window: first frame drawn" in its log), median and
-//    least of several warm runs (the data files in the page cache);
+//    least of several runs, warm (the game's files in the page cache, as on a second start)
+//    and cold (see below);
 //  - peak memory (resident set) of a whole match with every frame drawn, bots on both sides,
-//    per game and screen size, with the old drawing (--old-drawing) beside it.
+//    from launch through the start screen and the match to the end screen, per game and
+//    screen size;
+// each beside the old drawing (--old-drawing), run by turns.
 //
-//   build/default/bench/launch_memory [--runs N] [--match-frames N]
+// Cold: before each cold run the game's own files, the executable and every data file, are
+// dropped from the page cache with posix_fadvise(POSIX_FADV_DONTNEED) (after fdatasync, so
+// that no page is kept for being dirty), and mincore() counts the pages that stayed (pages
+// some other process has mapped stay). Nothing else is dropped: the system libraries and the
+// driver's shader cache are shared with every other program, and dropping the whole page
+// cache would need root. So cold is "the game was just installed or rebuilt", not "the machine
+// was just switched on".
+//
+//   build/default/bench/launch_memory [--runs N] [--sizes 640x1136,1080x1920]
+//                                     [--games mole,hockey] [--skip-memory]
 #include <fcntl.h>
-#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,10 +31,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr int kMatchFramesAtMost = 20000;  // a stuck match still ends
+constexpr double kEndScreenSeconds = 3.0;  // how long the end screen runs before the run ends
 
 double now() {
     timespec t{};
@@ -28,9 +46,15 @@ double now() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+std::filesystem::path buildFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
+
 std::string gameExecutable() {
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-    return (exe.parent_path().parent_path() / "pawtumble").string();
+    return (buildFolder() / "pawtumble").string();
+}
+std::string dataFolder() {
+    return (buildFolder() / "Resources").string();
 }
 
 struct Run {
@@ -39,8 +63,9 @@ struct Run {
     bool ok = false;
 };
 
-// Runs the game with `args`, reading its log as it comes.
-Run runGame(const std::vector<std::string>& args) {
+// Runs the game with `args`, reading its log as it comes. With `endAfter`, the run is ended
+// (as a window closed) kEndScreenSeconds after a log line holding it.
+Run runGame(const std::vector<std::string>& args, const std::string& endAfter = "") {
     Run run;
     const std::string writable =
         "/tmp/pawtumble-launch-" + std::to_string(::getpid()) + "-" + std::to_string(rand());
@@ -53,51 +78,171 @@ Run runGame(const std::vector<std::string>& args) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         close(pipeEnds[0]);
-        std::vector<std::string> all{gameExecutable(), "--headless", "--writable-dir", writable};
+        std::vector<std::string> all{gameExecutable(), "--headless",  "--writable-dir",
+                                     writable,         "--resources", dataFolder()};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
+        for (std::string& a : all)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
     close(pipeEnds[1]);
+    fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
     std::string log;
     char buffer[4096];
-    for (;;) {
+    double endAt = -1;
+    bool open = true;
+    while (open) {
         ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        log.append(buffer, static_cast<size_t>(n));
+        if (n > 0) {
+            log.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            open = false;
+        } else {
+            usleep(2000);
+        }
         if (run.firstFrameSeconds < 0 && log.find("window: first frame drawn") != std::string::npos)
             run.firstFrameSeconds = now() - start;
+        if (!endAfter.empty() && endAt < 0 && log.find(endAfter) != std::string::npos)
+            endAt = now() + kEndScreenSeconds;
+        if (endAt > 0 && now() >= endAt) {
+            kill(child, SIGTERM);  // SDL takes it for a closed window
+            endAt = 0;
+        }
     }
     close(pipeEnds[0]);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     run.peakKilobytes = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+             (endAfter.empty() || log.find(endAfter) != std::string::npos);
     std::filesystem::remove_all(writable);
     return run;
 }
+
+// --- cold runs ---------------------------------------------------------------------------------
+
+struct Eviction {
+    size_t files = 0;
+    size_t pages = 0;
+    size_t stayed = 0;  // still in the page cache afterwards
+};
+
+size_t residentPages(int fd, size_t size) {
+    if (size == 0) return 0;
+    void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) return 0;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((size + page - 1) / page);
+    size_t resident = 0;
+    if (mincore(map, size, in.data()) == 0)
+        for (unsigned char p : in)
+            resident += p & 1;
+    munmap(map, size);
+    return resident;
+}
+
+void evict(const std::string& path, Eviction& total) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const size_t size = static_cast<size_t>(info.st_size);
+        fdatasync(fd);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        total.files += 1;
+        total.pages += (size + page - 1) / page;
+        total.stayed += residentPages(fd, size);
+    }
+    close(fd);
+}
+
+Eviction evictGameFiles() {
+    Eviction total;
+    evict(gameExecutable(), total);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             dataFolder(), std::filesystem::directory_options::follow_directory_symlink, error))
+        if (entry.is_regular_file(error)) evict(entry.path().string(), total);
+    return total;
+}
+
+// --- figures -----------------------------------------------------------------------------------
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+double least(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty()) items.push_back(item);
+    return items;
+}
+
+const std::vector<std::string> kLaunchArgs{"--frames", "1", "--render-every", "1"};
+
+std::vector<std::string> withOld(std::vector<std::string> args, bool old) {
+    if (old) args.push_back("--old-drawing");
+    return args;
+}
+
+// Launch times in ms, new [0] and old [1]. Each round runs new and old warm, then new and old
+// cold (evicting before each), so that what else the machine does falls on all four alike.
+bool measureLaunch(int runs, std::vector<double> (&warm)[2], std::vector<double> (&cold)[2],
+                   Eviction& eviction) {
+    for (int i = 0; i < runs; ++i) {
+        for (bool evicted : {false, true}) {
+            for (int old = 0; old < 2; ++old) {
+                if (evicted) eviction = evictGameFiles();
+                Run r = runGame(withOld(kLaunchArgs, old));
+                if (!r.ok || r.firstFrameSeconds < 0) return false;
+                (evicted ? cold : warm)[old].push_back(r.firstFrameSeconds * 1000);
+            }
+        }
+    }
+    return true;
+}
+
+void printLaunch(const char* kind, int runs, const std::vector<double> (&times)[2]) {
+    std::printf(
+        "launch to first frame, %s, %d runs: median %.1f ms, least %.1f ms (old: median "
+        "%.1f ms, least %.1f ms)\n",
+        kind, runs, median(times[0]), least(times[0]), median(times[1]), least(times[1]));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int runs = 9;
-    int matchFrames = 3400;  // a whole Mole match and its end screen
+    bool memory = true;
+    std::vector<std::string> sizes{"640x1136", "1080x1920"};
+    std::vector<std::string> games{"mole", "hockey"};
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
-        } else if (!std::strcmp(argv[i], "--match-frames") && i + 1 < argc) {
-            matchFrames = std::max(60, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) {
+            sizes = splitList(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--games") && i + 1 < argc) {
+            games = splitList(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--skip-memory")) {
+            memory = false;
         } else {
-            std::fprintf(stderr, "usage: launch_memory [--runs N] [--match-frames N]\n");
+            std::fprintf(stderr,
+                         "usage: launch_memory [--runs N] [--sizes WxH,...] [--games a,b] "
+                         "[--skip-memory]\n");
             return 2;
         }
     }
@@ -105,42 +250,46 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "launch_memory: %s is not built\n", gameExecutable().c_str());
         return 1;
     }
-    // Launch: new and old by turns.
-    std::vector<double> launch[2];
-    runGame({"--frames", "1", "--render-every", "1"});  // warms the page cache
-    for (int i = 0; i < runs; ++i) {
-        for (int old = 0; old < 2; ++old) {
-            std::vector<std::string> args{"--frames", "1", "--render-every", "1"};
-            if (old) args.push_back("--old-drawing");
-            Run r = runGame(args);
-            if (r.ok && r.firstFrameSeconds >= 0) launch[old].push_back(r.firstFrameSeconds * 1000);
-        }
-    }
-    if (launch[0].empty() || launch[1].empty()) {
+
+    std::vector<double> warm[2], cold[2];
+    Eviction eviction;
+    runGame(kLaunchArgs);  // the page cache holds the game's files from here on
+    if (!measureLaunch(runs, warm, cold, eviction)) {
         std::printf("launch could not be measured (no first-frame line)\n");
         return 1;
     }
-    std::printf("launch to first frame, warm, %d runs: median %.1f ms, least %.1f ms (old: median "
-                "%.1f ms, least %.1f ms)\n",
-                runs, median(launch[0]), *std::min_element(launch[0].begin(), launch[0].end()),
-                median(launch[1]), *std::min_element(launch[1].begin(), launch[1].end()));
+    printLaunch("warm", runs, warm);
+    printLaunch("cold", runs, cold);
+    std::printf(
+        "  cold: the executable and %zu data files (%zu pages) evicted before each run; "
+        "%zu pages stayed in the page cache\n",
+        eviction.files - 1, eviction.pages, eviction.stayed);
     std::fflush(stdout);
+    if (!memory) return 0;
 
     long most = 0;
-    for (const char* size : {"640x1136", "1080x1920"}) {
-        for (const char* game : {"mole", "hockey"}) {
+    for (const std::string& size : sizes) {
+        for (const std::string& game : games) {
             long peak[2] = {0, 0};
             for (int old = 0; old < 2; ++old) {
-                std::vector<std::string> args{"--game", game, "--autoplay", "--seed", "3",
-                                              "--size", size, "--render-every", "1",
-                                              "--frames", std::to_string(matchFrames)};
-                if (old) args.push_back("--old-drawing");
-                Run r = runGame(args);
+                const std::vector<std::string> args{"--game",
+                                                    game,
+                                                    "--autoplay",
+                                                    "--seed",
+                                                    "3",
+                                                    "--size",
+                                                    size,
+                                                    "--frames",
+                                                    std::to_string(kMatchFramesAtMost),
+                                                    "--render-every",
+                                                    "1"};
+                Run r = runGame(withOld(args, old), "autoplay: " + game + " over");
                 peak[old] = r.ok ? r.peakKilobytes : -1;
             }
             most = std::max(most, peak[0]);
-            std::printf("%-9s %-7s whole match, peak memory %.0f MB (old %.0f MB)\n", size, game,
-                        peak[0] / 1024.0, peak[1] / 1024.0);
+            std::printf("%-9s %-7s whole match, peak memory %.0f MB (old %.0f MB)%s\n",
+                        size.c_str(), game.c_str(), peak[0] / 1024.0, peak[1] / 1024.0,
+                        peak[0] < 0 || peak[1] < 0 ? "  [a run did not reach the end screen]" : "");
             std::fflush(stdout);
         }
     }

@@ -11,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/notify/NotificationCenter.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/Settings.h"
@@ -36,6 +37,13 @@ int GameApp::resolveGame(const std::string& name) {
         known += " " + Global::chooseGameNameByGameMacro(i);
     eng::log("launch: there is no game \"%s\"; the games are:%s", name.c_str(), known.c_str());
     return -1;
+}
+
+// Opening the window and starting the driver take about as long as decoding the splash
+// picture, and neither needs the other.
+void GameApp::prefetchFirstScreen() {
+    eng::FileUtils::instance().setSearchPaths({Global::kDataFolder});
+    eng::TextureCache::getInstance().prefetch(SplashScene::kPicture);
 }
 
 bool GameApp::applicationDidFinishLaunching() {

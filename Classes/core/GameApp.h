@@ -36,6 +36,9 @@ public:
 
     static SurfaceAttributes getSurfaceAttributes();
 
+    // Before the platform opens its window: the first screen's picture is read and decoded on
+    // a worker meanwhile (the data folder becomes the search path already, as launching sets it).
+    static void prefetchFirstScreen();
     // Design resolution, data folder, frame rate, volumes, and the splash scene.
     bool applicationDidFinishLaunching();
     void applicationDidEnterBackground();

@@ -9,8 +9,6 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
-#include "engine/render/SpriteFrameCache.h"
-#include "engine/store/FileUtils.h"
 #include "games/GameList.h"
 #include "persistence/Utility.h"
 #include "persistence/ValueSystem.h"
@@ -30,8 +28,6 @@ constexpr float kMenuFade = 0.3f;
 constexpr float kEndLayerDelay = 0.2f;
 constexpr int kDialogZOrderBase = 100;
 constexpr const char* kGotoEndLayerKey = "Global.gotoEndLayerSch";
-constexpr const char* kGameSheet = "sprite.pv.plist";
-constexpr const char* kGameInGameSheet = "ingame/sprite.pv.plist";
 
 eng::Director& director() {
     return *eng::Director::getInstance();
@@ -98,6 +94,8 @@ int Global::getGDIndexByGameMacro(int macro) {
 }
 
 eng::Scene* Global::genGameScene() const {
+    // A replay comes back from the end screen, which let the game's own sheet go.
+    loadGameSheets();
     return screens::makeGame(curGameMacro);
 }
 
@@ -162,10 +160,7 @@ void Global::endGame(bool withFade) {
     director().getScheduler().unschedule(kGotoEndLayerKey, this);
     aiLevel = -1;
     clearCurGamePara();
-    eng::SpriteFrameCache& frames = eng::SpriteFrameCache::getInstance();
-    frames.removeSpriteFramesFromFile(kGameSheet);
-    frames.removeSpriteFramesFromFile(kGameInGameSheet);
-    eng::FileUtils::instance().setSearchPaths({kDataFolder});
+    unloadRes();
     replaceScene(screens::make(screens::Screen::MainMenu), withFade ? kMenuFade : 0);
 }
 
@@ -176,6 +171,9 @@ void Global::gotoEndLayer() {
 
 void Global::gotoEndLayerSch() {
     director().getScheduler().unschedule(kGotoEndLayerKey, this);
+    // The end screen draws nothing from the game's own sheet: its picture goes with the
+    // game's scene, before the end screen's pictures are drawn, and a replay loads it again.
+    unloadGameOwnSheet();
     replaceScene(screens::make(screens::Screen::End), 0);
 }
 

@@ -194,6 +194,13 @@ private:
     ~Global() override;
 
     void loadingSch();
+    // What loadRes added to the frames and the search path goes (endGame's part).
+    void unloadRes();
+    // The sheets a match draws from (the game's own and the in-game one), and its words in
+    // the device language. Loading them again while they are loaded does nothing.
+    static void loadGameSheets();
+    // The end screen draws from the in-game sheet only.
+    static void unloadGameOwnSheet();
     void gotoEndLayerSch();
     void replaceScene(eng::Scene* scene, float fadeSeconds);
     std::vector<eng::RefPtr<CSNode>>& depotOf(bool side);

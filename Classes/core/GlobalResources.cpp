@@ -112,6 +112,14 @@ void showWordsInDeviceLanguage(eng::SpriteFrameCache& frames) {
     }
 }
 
+// The words given another picture belong to no sheet: they would keep the in-game sheet's
+// picture alive after the sheet itself has gone.
+void forgetWordsInDeviceLanguage(eng::SpriteFrameCache& frames) {
+    for (const char* word : kLocalisedWords)
+        if (frames.hasSpriteFrame(Utility::genLanSpec(word, "png")))
+            frames.removeSpriteFrameByName(std::string(word) + ".png");
+}
+
 }  // namespace
 
 void Global::loadRes() {
@@ -119,10 +127,26 @@ void Global::loadRes() {
     refreshRoleDepot();
     // The game's own folder after the shared one: it supplies what the shared one lacks.
     eng::FileUtils::instance().setSearchPaths({kDataFolder, getGameSpecFolder()});
+    loadGameSheets();
+}
+
+void Global::loadGameSheets() {
     eng::SpriteFrameCache& frames = eng::SpriteFrameCache::getInstance();
     frames.addSpriteFramesWithFile(kGameSheet);
     frames.addSpriteFramesWithFile(kGameInGameSheet);
     showWordsInDeviceLanguage(frames);
+}
+
+void Global::unloadGameOwnSheet() {
+    eng::SpriteFrameCache::getInstance().removeSpriteFramesFromFile(kGameSheet);
+}
+
+void Global::unloadRes() {
+    eng::SpriteFrameCache& frames = eng::SpriteFrameCache::getInstance();
+    forgetWordsInDeviceLanguage(frames);
+    frames.removeSpriteFramesFromFile(kGameSheet);
+    frames.removeSpriteFramesFromFile(kGameInGameSheet);
+    eng::FileUtils::instance().setSearchPaths({kDataFolder});
 }
 
 // --- strings -----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/director/Transition.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
 
 namespace eng {
@@ -16,7 +17,9 @@ Director* Director::getInstance() {
     return g_director;
 }
 
-bool Director::exists() { return g_director != nullptr; }
+bool Director::exists() {
+    return g_director != nullptr;
+}
 
 void Director::destroy() {
     if (!g_director) return;
@@ -100,7 +103,9 @@ void Director::switchToNextScene() {
     auto* oldTransition = dynamic_cast<TransitionScene*>(old);
     auto* newTransition = dynamic_cast<TransitionScene*>(next);
     // A transition that finished hands over its incoming scene, which is already running.
-    bool handOver = oldTransition && oldTransition->getInScene() == next && oldTransition->isFinished();
+    bool handOver =
+        oldTransition && oldTransition->getInScene() == next && oldTransition->isFinished();
+    bool fadingOut = false;
 
     if (handOver) {
         oldTransition->detachScenes();
@@ -113,12 +118,19 @@ void Director::switchToNextScene() {
         // The outgoing scene stays on screen while the transition plays; the transition
         // ends it.
         if (old && old != newTransition->getInScene()) newTransition->setOutScene(old);
+        fadingOut = true;
     } else if (old) {
         if (oldTransition) oldTransition->abandon();
         endScene(old);
     }
     runningScene_ = next;
     if (old) old->release();
+    if (old && !fadingOut) {
+        // At once, before the incoming scene draws (and uploads) its own pictures; again at
+        // the end of the frame for the nodes the autorelease pool still held.
+        TextureCache::getInstance().removeUnusedTextures();
+        sceneWent_ = true;
+    }
 
     if (!handOver) next->onEnter();
     next->onEnterTransitionDidFinish();
@@ -132,8 +144,12 @@ void Director::endScene(Scene* scene) {
     scene->cleanup();
 }
 
-void Director::pause() { paused_ = true; }
-void Director::resume() { paused_ = false; }
+void Director::pause() {
+    paused_ = true;
+}
+void Director::resume() {
+    paused_ = false;
+}
 
 void Director::step(float dt, bool draw) {
     ++frames_;
@@ -148,6 +164,12 @@ void Director::step(float dt, bool draw) {
     if (nextScene_) switchToNextScene();
     if (draw && drawHook_ && runningScene_) drawHook_(runningScene_);
     AutoreleasePool::drain();
+    // A screen that went leaves its pictures behind: once its nodes are gone, drop the
+    // textures nothing draws any more (the next screen has loaded what it needs by now).
+    if (sceneWent_) {
+        sceneWent_ = false;
+        TextureCache::getInstance().removeUnusedTextures();
+    }
 }
 
 }  // namespace eng

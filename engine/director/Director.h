@@ -53,7 +53,8 @@ public:
 
     // One frame: switch scenes if asked, advance time by dt (unless paused), run work handed
     // over from other threads, draw through the draw hook when asked, drain the autorelease
-    // pool.
+    // pool. In a frame where a scene went (a fade's outgoing scene once the fade is over), the
+    // texture cache then drops what nothing holds: the pictures only that scene drew.
     void step(float dt, bool draw = false);
     uint64_t getTotalFrames() const { return frames_; }
     double getTotalTime() const { return totalTime_; }
@@ -91,6 +92,7 @@ private:
     Scene* nextScene_ = nullptr;     // retained
     bool paused_ = false;
     bool endRequested_ = false;
+    bool sceneWent_ = false;  // a scene ended this frame
     uint64_t frames_ = 0;
     double totalTime_ = 0;
     double animationInterval_ = 1.0 / 60;

@@ -14,6 +14,8 @@ namespace eng {
 
 Image::Image(int w, int h, Color4B fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
     pixels.resize(static_cast<size_t>(width) * height * 4);
+    // Clear is what resize gave; a decoder writes every pixel of it anyway.
+    if (fill.r == 0 && fill.g == 0 && fill.b == 0 && fill.a == 0) return;
     for (size_t i = 0; i < pixels.size(); i += 4) {
         pixels[i] = fill.r;
         pixels[i + 1] = fill.g;
@@ -52,6 +54,7 @@ void Image::flipVertically() {
 void Image::premultiplyAlpha() {
     for (size_t i = 0; i < pixels.size(); i += 4) {
         unsigned a = pixels[i + 3];
+        if (a == 255) continue;  // most pixels of a picture: nothing changes
         for (int c = 0; c < 3; ++c)
             pixels[i + c] = static_cast<uint8_t>((pixels[i + c] * a + 127) / 255);
     }

@@ -30,30 +30,69 @@ void TextureCache::clearArchiveKey() {
     refusedSealed_.clear();
 }
 
-std::optional<Image> TextureCache::loadPicture(const std::string& name, const std::string& path) {
+TextureCache::Decoded TextureCache::decodeFile(const std::string& path,
+                                               std::optional<crypto::AesKey> key,
+                                               bool premultiply) {
+    Decoded decoded;
     auto bytes = FileUtils::readFile(path);
     if (bytes && isSealedPicture(*bytes)) {
-        bytes = openSealed(*bytes, name, path);
-        if (!bytes) return std::nullopt;
+        bytes = key ? openSealedPicture(*bytes, *key) : std::nullopt;
+        if (!bytes) {
+            decoded.fault = Decoded::Fault::kSealedShut;
+            return decoded;
+        }
     }
-    auto image = bytes ? decodePng(*bytes) : std::nullopt;
-    if (!image) log("texture: %s is not a readable PNG", path.c_str());
-    return image;
+    decoded.image = bytes ? decodePng(*bytes) : std::nullopt;
+    if (!decoded.image) {
+        decoded.fault = Decoded::Fault::kUnreadable;
+    } else if (premultiply) {
+        decoded.image->premultiplyAlpha();
+    }
+    return decoded;
 }
 
-std::optional<std::string> TextureCache::openSealed(const std::string& sealed,
-                                                    const std::string& name,
-                                                    const std::string& path) {
-    auto png = archiveKey_ ? openSealedPicture(sealed, *archiveKey_) : std::nullopt;
-    if (png) return png;
-    if (refusedSealed_.insert(path).second) {
-        log(archiveKey_ ? "texture: %s is sealed and does not open with the archive key (wrong "
-                          "key or damaged file)"
-                        : "texture: %s is sealed and no archive key is set",
-            path.c_str());
+std::optional<Image> TextureCache::accept(Decoded decoded, const std::string& name,
+                                          const std::string& path) {
+    switch (decoded.fault) {
+        case Decoded::Fault::kNone:
+            break;
+        case Decoded::Fault::kUnreadable:
+            log("texture: %s is not a readable PNG", path.c_str());
+            break;
+        case Decoded::Fault::kSealedShut:
+            if (refusedSealed_.insert(path).second) {
+                log(archiveKey_ ? "texture: %s is sealed and does not open with the archive key "
+                                  "(wrong key or damaged file)"
+                                : "texture: %s is sealed and no archive key is set",
+                    path.c_str());
+            }
+            MissingAssets::report("texture", name);
+            break;
     }
-    MissingAssets::report("texture", name);
-    return std::nullopt;
+    return std::move(decoded.image);
+}
+
+std::optional<Image> TextureCache::loadPicture(const std::string& name, const std::string& path) {
+    return accept(decodeFile(path, archiveKey_, false), name, path);
+}
+
+Texture* TextureCache::insert(Texture* texture, const std::string& name, const std::string& path) {
+    texture->setPath(path);
+    texture->setReloader([this, name, path] { return loadPicture(name, path); });
+    textures_[path] = texture;
+    return texture;
+}
+
+void TextureCache::prefetch(const std::string& name) {
+    if (name.empty() || textures_.count(name)) return;
+    std::string path = FileUtils::instance().fullPathFor(name);
+    if (path.empty() || textures_.count(path) || prefetched_.count(path)) return;
+    prefetched_[path] = {std::async(std::launch::async, decodeFile, path, archiveKey_, true),
+                         archiveKey_};
+}
+
+bool TextureCache::isPrefetching(const std::string& nameOrKey) const {
+    return prefetched_.count(FileUtils::instance().fullPathFor(nameOrKey)) > 0;
 }
 
 Texture* TextureCache::addImage(const std::string& name) {
@@ -65,13 +104,19 @@ Texture* TextureCache::addImage(const std::string& name) {
         return nullptr;
     }
     if (auto it = textures_.find(path); it != textures_.end()) return it->second;
+    if (auto ahead = prefetched_.find(path); ahead != prefetched_.end()) {
+        Decoded decoded = ahead->second.work.get();
+        const bool sameKey = ahead->second.key == archiveKey_;
+        prefetched_.erase(ahead);
+        if (sameKey) {
+            auto image = accept(std::move(decoded), name, path);
+            if (!image) return nullptr;
+            return insert(Texture::createPremultiplied(std::move(*image)), name, path);
+        }
+    }
     auto image = loadPicture(name, path);
     if (!image) return nullptr;
-    Texture* texture = Texture::create(std::move(*image));
-    texture->setPath(path);
-    texture->setReloader([this, name, path] { return loadPicture(name, path); });
-    textures_[path] = texture;
-    return texture;
+    return insert(Texture::create(std::move(*image)), name, path);
 }
 
 Texture* TextureCache::addImage(const Image& straightAlpha, const std::string& key) {
@@ -114,6 +159,7 @@ void TextureCache::removeTextureForKey(const std::string& nameOrKey) {
 
 void TextureCache::removeAllTextures() {
     textures_.clear();
+    prefetched_.clear();  // waits for the workers still reading
 }
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,6 +35,14 @@ public:
     // Finds the picture along the search path and loads it, or returns the loaded one.
     // A missing file is reported ("texture") and gives null; a damaged one gives null.
     Texture* addImage(const std::string& name);
+    // Starts reading and decoding a picture file on a worker thread, so that its pixels are
+    // ready by the time addImage asks for them (the launch reads the splash picture while the
+    // driver starts). addImage then takes them, waiting if the worker is not done yet, and
+    // logs and reports exactly as it does for a file it reads itself (a picture read ahead
+    // with another archive key than the one set by then is read again). Does nothing for a
+    // picture loaded or on its way, or for a name that leads to no file.
+    void prefetch(const std::string& name);
+    bool isPrefetching(const std::string& nameOrKey) const;
     // Registers a picture made in code under a key.
     Texture* addImage(const Image& straightAlpha, const std::string& key);
     Texture* getTextureForKey(const std::string& nameOrKey) const;
@@ -46,13 +55,29 @@ public:
     size_t getTextureCount() const { return textures_.size(); }
 
 private:
+    // What reading a picture file gave, before anything is logged about it.
+    struct Decoded {
+        enum class Fault { kNone, kUnreadable, kSealedShut };
+        std::optional<Image> image;  // straight alpha, or premultiplied when asked for
+        Fault fault = Fault::kNone;
+    };
+
     TextureCache() = default;
     std::string keyFor(const std::string& nameOrKey) const;
+    // Touches nothing of the cache: prefetching runs it on a worker thread.
+    static Decoded decodeFile(const std::string& path, std::optional<crypto::AesKey> key,
+                              bool premultiply);
     std::optional<Image> loadPicture(const std::string& name, const std::string& path);
-    std::optional<std::string> openSealed(const std::string& sealed, const std::string& name,
-                                          const std::string& path);
+    // Says what went wrong, if anything, as loading does.
+    std::optional<Image> accept(Decoded decoded, const std::string& name, const std::string& path);
+    Texture* insert(Texture* texture, const std::string& name, const std::string& path);
 
     std::unordered_map<std::string, RefPtr<Texture>> textures_;
+    struct Prefetch {
+        std::future<Decoded> work;
+        std::optional<crypto::AesKey> key;  // the archive key it opens sealed files with
+    };
+    std::unordered_map<std::string, Prefetch> prefetched_;  // by full path
     std::optional<crypto::AesKey> archiveKey_;
     std::set<std::string> refusedSealed_;  // told once per file and key
 };

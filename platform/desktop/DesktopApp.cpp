@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/render/GL.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/Settings.h"
@@ -158,7 +159,9 @@ void DesktopApp::drawFrame(eng::Scene* scene) {
     renderer_->clear({0, 0, 0, 1});
     renderer_->drawScene(scene);
     renderer_->endFrame();
-    if (options_.headless && !options_.oldDrawing) surface_->flush();
+    // Headless frames are never swapped. Each is finished as a window's swap finishes it:
+    // merely flushed, the driver keeps several frames on the way, and the memory of each.
+    if (options_.headless && !options_.oldDrawing) glFinish();
     if (!drewFirstFrame_) {
         // The launch benchmark waits for this line.
         drewFirstFrame_ = true;

@@ -1,5 +1,7 @@
 // The desktop entry point: options, files, the window (or the off-screen surface), then the
 // game's application object and the frame loop.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,8 @@
 #include "services/NetworkTime.h"
 
 namespace {
+
+constexpr int kOwnMappingBytes = 256 * 1024;
 
 #ifndef PAW_DATA_FROM_EXECUTABLE
 #define PAW_DATA_FROM_EXECUTABLE "../share/pawtumble"
@@ -55,6 +59,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pawtumble: %s\n%s", error.c_str(), optionsHelp());
         return 2;
     }
+    // Pictures come and go by the megabyte as screens change. The allocator would otherwise
+    // raise its threshold for mapping blocks of their own to the largest block freed so far,
+    // after which pictures come from the heap and what they leave there is never given back.
+    // (The old drawing, a benchmark's baseline, runs as the game did before.)
+    if (!options->oldDrawing) mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
     if (options->help) {
         std::fputs(optionsHelp(), stdout);
         return 0;
@@ -83,6 +92,7 @@ int main(int argc, char** argv) {
     const std::string root =
         options->resources.empty() ? defaultResourceRoot() : options->resources;
     files.setResourceRoot(std::filesystem::absolute(root, ignored).string());
+    if (!options->oldDrawing) GameApp::prefetchFirstScreen();
 
     eng::Director* director = eng::Director::getInstance();
     director->setFrameSize(

@@ -5,6 +5,8 @@
 #include "engine/actions/ActionsBasic.h"
 #include "engine/director/Transition.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/TextureCache.h"
 #include "support/Harness.h"
 
 namespace {
@@ -285,3 +287,67 @@ TEST_F(DirectorTest, AnEndRequestStaysUntilThePlatformTakesItAndChangesNothingEl
     director().clearEndRequest();
     EXPECT_FALSE(director().isEndRequested());
 }
+
+namespace {
+
+// A screen that goes takes its pictures with it: what only its nodes drew leaves the texture
+// cache once it has gone, while the pictures of the screen coming in (made before the switch)
+// and pictures loaded ahead in the middle of a screen stay.
+struct SwitchCase {
+    const char* name;
+    float fadeSeconds;  // 0: a plain switch
+};
+
+class TexturesOfAGoneSceneTest : public DirectorTest,
+                                 public ::testing::WithParamInterface<SwitchCase> {
+protected:
+    static eng::Texture* picture(const std::string& key) {
+        return eng::TextureCache::getInstance().addImage(eng::Image(4, 4, {255, 0, 0, 255}), key);
+    }
+    static bool cached(const std::string& key) {
+        return eng::TextureCache::getInstance().getTextureForKey(key) != nullptr;
+    }
+    void TearDown() override {
+        for (const char* key : {"old screen", "new screen", "loaded ahead", "later"})
+            eng::TextureCache::getInstance().removeTextureForKey(key);
+        DirectorTest::TearDown();
+    }
+};
+
+TEST_P(TexturesOfAGoneSceneTest, LeaveTheCacheOnceTheSceneHasGone) {
+    const SwitchCase& sw = GetParam();
+    SCOPED_TRACE(sw.name);
+    director().runWithScene(eng::Scene::create());
+    director().getRunningScene()->addChild(eng::Sprite::createWithTexture(picture("old screen")));
+    step(1);
+    picture("loaded ahead");
+    step(3);
+    EXPECT_TRUE(cached("loaded ahead")) << "frames without a switch drop nothing";
+
+    eng::Scene* next = eng::Scene::create();
+    next->addChild(eng::Sprite::createWithTexture(picture("new screen")));
+    director().replaceScene(sw.fadeSeconds > 0 ? eng::TransitionFade::create(sw.fadeSeconds, next)
+                                               : next);
+    bool oldPictureAtDraw = true;
+    director().setDrawHook([&](eng::Scene*) { oldPictureAtDraw = cached("old screen"); });
+    director().step(kFrame, true);
+    director().setDrawHook(nullptr);
+    EXPECT_EQ(oldPictureAtDraw, sw.fadeSeconds > 0)
+        << "gone before the incoming scene draws its own pictures";
+    if (sw.fadeSeconds > 0) {
+        EXPECT_TRUE(cached("old screen")) << "still drawn while the fade plays";
+        stepSeconds(sw.fadeSeconds + 0.1);
+    }
+    EXPECT_FALSE(cached("old screen"));
+    EXPECT_FALSE(cached("loaded ahead")) << "nothing held it when a screen went";
+    EXPECT_TRUE(cached("new screen"));
+
+    picture("later");
+    step(3);
+    EXPECT_TRUE(cached("later")) << "only a switch sweeps";
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, TexturesOfAGoneSceneTest,
+                         ::testing::Values(SwitchCase{"plain", 0}, SwitchCase{"fade", 0.3f}));
+
+}  // namespace

@@ -2,6 +2,7 @@
 // allocated for it, so a tiny file cannot ask for a gigabyte.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -69,6 +70,32 @@ TEST(PngDecode, PicturesOfEveryDayShapesStillDecode) {
         EXPECT_EQ(image->width, w);
         EXPECT_EQ(image->height, h);
     }
+}
+
+// Textures keep their colour premultiplied by alpha, rounded to the nearest level; opaque
+// pixels (most of any picture, all of the splash) stay as they are, clear ones go black.
+TEST(PremultipliedPixels, ScaleColourByAlphaAndRoundToTheNearestLevel) {
+    struct Case {
+        eng::Color4B straight, premultiplied;
+    };
+    const Case cases[] = {
+        {{200, 100, 7, 255}, {200, 100, 7, 255}},
+        {{200, 100, 7, 128}, {100, 50, 4, 128}},
+        {{255, 255, 255, 1}, {1, 1, 1, 1}},
+        {{90, 180, 255, 0}, {0, 0, 0, 0}},
+    };
+    eng::Image image(static_cast<int>(std::size(cases)), 1, {1, 2, 3, 4});
+    for (int x = 0; x < image.width; ++x)
+        image.setPixel(x, 0, cases[x].straight);
+    image.premultiplyAlpha();
+    for (int x = 0; x < image.width; ++x) {
+        SCOPED_TRACE(x);
+        const eng::Color4B got = image.pixelAt(x, 0), want = cases[x].premultiplied;
+        EXPECT_EQ((std::array<int, 4>{got.r, got.g, got.b, got.a}),
+                  (std::array<int, 4>{want.r, want.g, want.b, want.a}));
+    }
+    EXPECT_EQ(eng::Image(2, 2, {1, 2, 3, 4}).pixelAt(1, 1).b, 3) << "filled as asked";
+    EXPECT_EQ(eng::Image(2, 2).pixelAt(1, 1).a, 0) << "clear by default";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/SplashScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/notify/NotificationCenter.h"
+#include "engine/render/Sprite.h"
 #include "engine/store/Settings.h"
 #include "game/core/GameFixture.h"
 #include "persistence/Utility.h"
@@ -77,6 +78,23 @@ TEST_F(GameAppTest, SplashLoadsThenOpensTheIntro) {
     EXPECT_NE(dynamic_cast<SplashScene*>(director().getRunningScene()), nullptr);
     stepSeconds(0.9);
     EXPECT_EQ(runningName(), "intro") << "about 2.4 s after launch";
+}
+
+TEST_F(GameAppTest, TheSplashShowsThePictureReadAheadOfLaunching) {
+    eng::Image picture(8, 6, {200, 100, 50, 255});
+    writeData(SplashScene::kPicture, eng::encodePng(picture).value());
+    eng::TextureCache& textures = eng::TextureCache::getInstance();
+    GameApp::prefetchFirstScreen();
+    EXPECT_TRUE(textures.isPrefetching(SplashScene::kPicture));
+    GameApp app;
+    app.applicationDidFinishLaunching();
+    EXPECT_FALSE(textures.isPrefetching(SplashScene::kPicture)) << "the splash took it";
+    eng::Texture* shown = textures.getTextureForKey(SplashScene::kPicture);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getImage().pixelAt(3, 2), picture.pixelAt(3, 2));
+    const eng::Node* splash = director().getRunningScene();
+    ASSERT_EQ(splash->getChildren().size(), 1u) << "the picture, not the drawn stand-in";
+    EXPECT_EQ(dynamic_cast<const eng::Sprite*>(splash->getChildren()[0])->getTexture(), shown);
 }
 
 TEST_F(GameAppTest, ShortcutOpensTheGamesStartScreenRightAfterLoading) {

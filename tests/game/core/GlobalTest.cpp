@@ -202,6 +202,29 @@ TEST_F(GlobalTest, PerMatchLoadingAddsTheGameFolderAndSheetsAndEndGameDropsThem)
     EXPECT_EQ(searchPaths(), (std::vector<std::string>{"pawtumble"}));
 }
 
+// On a Chinese device the in-game words show their Chinese pictures under the English names;
+// those names belong to no sheet, and must not keep the in-game sheet's picture alive once the
+// match is left.
+TEST_F(GlobalTest, TheWordsInTheDeviceLanguageGoWithTheInGameSheet) {
+    writeSheet("ingame/sprite.pv.plist", {"ingame_txt_ready.png", "ingame_txt_ready_cn.png"});
+    writeSheet("mole/sprite.pv.plist", {"mole_hole.png"});
+    Utility::setDeviceLanguage("zh_CN");
+    scene();  // the start screen, say
+    global->curGameMacro = 12;
+    global->loadRes();
+    auto& frames = eng::SpriteFrameCache::getInstance();
+    ASSERT_TRUE(frames.hasSpriteFrame("ingame_txt_ready.png"));
+    EXPECT_EQ(frames.getSpriteFrameByName("ingame_txt_ready.png"),
+              frames.getSpriteFrameByName("ingame_txt_ready_cn.png"));
+
+    global->endGame(false);
+    Utility::setDeviceLanguage("en_GB");
+    EXPECT_FALSE(frames.hasSpriteFrame("ingame_txt_ready.png"));
+    step(2);
+    EXPECT_EQ(eng::TextureCache::getInstance().getTextureForKey("ingame/sprite.pv.png"), nullptr)
+        << "the picture went with the screen that drew it";
+}
+
 // --- fonts, actions, the star burst ----------------------------------------------------------
 
 TEST_F(GlobalTest, OnlyTheScoreFontHasAPlusSign) {

@@ -3,8 +3,11 @@
 #include "core/PlaceholderScreen.h"
 #include "core/SceneAP.h"
 #include "core/ScreenFactory.h"
+#include "engine/base/Log.h"
 #include "engine/director/Transition.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "engine/render/TextureCache.h"
 #include "game/core/GameFixture.h"
 #include "games/GameList.h"
 #include "games/mole/MoleGame.h"
@@ -245,4 +248,40 @@ TEST_F(SceneFlowTest, ReplayLandsInTheGameEvenWhenOneFrameTakesLongerThanTheBlan
     step(3);
     EXPECT_EQ(runningName(), "mole");
     EXPECT_EQ(madeCount["mole"], 2);
+}
+
+// The end screen draws from the in-game sheet but nothing from the game's own: that sheet's
+// picture goes with the game's scene, and the replay's scene finds the game's frames again.
+TEST_F(SceneFlowTest, TheEndScreenLetsTheGamesOwnSheetGoAndAReplayLoadsItAgain) {
+    eng::SpriteFrameCache& frames = eng::SpriteFrameCache::getInstance();
+    eng::TextureCache& textures = eng::TextureCache::getInstance();
+    writeSheet("mole/sprite.pv.plist", {"mole_hole.png"});
+    writeSheet("ingame/sprite.pv.plist", {"ingame_btn_replay.png"});
+    screens::setGameBuilder(kMole, [this] {
+        eng::Scene* game = made("mole");
+        game->addChild(eng::Sprite::createWithSpriteFrameName("mole_hole.png"));
+        return game;
+    });
+    global->startGame(kMole, -1, false);
+    step();
+    global->loadRes();
+    global->startGame(kMole, -1, false);
+    step();
+    ASSERT_EQ(runningName(), "mole");
+
+    global->gotoEndLayer();
+    stepSeconds(0.25);
+    ASSERT_EQ(runningName(), "end");
+    EXPECT_FALSE(frames.hasSpriteFrame("mole_hole.png"));
+    EXPECT_TRUE(frames.hasSpriteFrame("ingame_btn_replay.png"));
+    EXPECT_EQ(textures.getTextureForKey("mole/sprite.pv.png"), nullptr);
+    EXPECT_NE(textures.getTextureForKey("ingame/sprite.pv.png"), nullptr);
+
+    global->startCurGame();
+    stepSeconds(1);
+    ASSERT_EQ(runningName(), "mole");
+    EXPECT_EQ(madeCount["mole"], 2);
+    EXPECT_TRUE(frames.hasSpriteFrame("mole_hole.png"));
+    for (const std::string& missing : eng::MissingAssets::entries())
+        EXPECT_NE(missing.rfind("frame", 0), 0u) << missing;
 }
