@@ -31,6 +31,17 @@ void Texture::setImage(Image premultiplied) {
     high_ = image_.height;
     reload_ = nullptr;
     dirty_ = true;
+    // What was opaque in the old pixels says nothing of the new ones (a label's text
+    // changed, maybe to another size); it is read again at the next upload.
+    forgetOpaqueness();
+}
+
+void Texture::forgetOpaqueness() {
+    opaqueBits_.clear();
+    bitsStride_ = 0;
+    opaqueBlocks_.clear();
+    blocksWide_ = blocksHigh_ = 0;
+    opaqueRects_.clear();
 }
 
 bool Texture::reloadPixels() const {
@@ -169,7 +180,8 @@ CellBox largestSetBox(const std::vector<uint8_t>& cells, int stride, int cx0, in
 }  // namespace
 
 Rect Texture::opaqueRectWithin(const Rect& texels) {
-    if (opaqueBlocks_.empty()) return {};
+    // Nothing known yet, or pixels not uploaded since they changed: nothing is counted on.
+    if (opaqueBlocks_.empty() || dirty_) return {};
     const int x0 = std::max(0, static_cast<int>(std::floor(texels.minX())));
     const int y0 = std::max(0, static_cast<int>(std::floor(texels.minY())));
     const int x1 = std::min(wide_, static_cast<int>(std::ceil(texels.maxX())));

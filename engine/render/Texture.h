@@ -62,6 +62,7 @@ private:
 
     bool reloadPixels() const;
     void findOpaqueBlocks();
+    void forgetOpaqueness();
 
     mutable Image image_;
     int wide_ = 0, high_ = 0;

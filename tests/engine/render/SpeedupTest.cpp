@@ -176,6 +176,25 @@ TEST_F(Speedups, PiecesUnderOpaquePicturesAreLeftOutOrCut) {
     EXPECT_LT(fastShaded_, plainShaded_ * 0.7) << "covered pieces still drawn";
 }
 
+// A picture whose pixels are replaced (a label's new text, of another size) is not taken for
+// opaque by what its old pixels were, before or after the new ones are uploaded.
+TEST_F(Speedups, NewPixelsOfAnotherSizeForgetWhatWasOpaque) {
+    eng::Texture* picture = framedPicture(24, 0);
+    picture->getGLName();
+    EXPECT_EQ(picture->opaqueRectWithin({0, 0, 24, 24}).size.width, 24);
+    eng::Image wider(200, 90);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 200; ++x)
+            wider.setPixel(x, y, {10, 20, 30, x < 100 ? uint8_t{255} : uint8_t{0}});
+    picture->setImage(wider);
+    EXPECT_TRUE(picture->opaqueRectWithin({0, 0, 200, 90}).size.width == 0)
+        << "the old pixels' answer is gone until the new ones are read";
+    picture->getGLName();
+    const eng::Rect now = picture->opaqueRectWithin({0, 0, 200, 90});
+    EXPECT_GT(now.size.width, 90);
+    EXPECT_LE(now.maxX(), 100) << "only the opaque half";
+}
+
 // Clips whose stencil is an upright rectangle clip with the scissor: the same pixels (edges
 // between pixel centres included), no stencil drawn, inside a scissor and turned over too.
 TEST_F(Speedups, RectangleClipsUseTheScissor) {
