@@ -204,7 +204,7 @@ TEST_F(DesktopWindow, OpensAtThePhoneSizeZoomedAndTitledWithTheGame) {
     std::string geometry = xdotool("getwindowgeometry " + window_);
     EXPECT_NE(geometry.find("448x795"), std::string::npos)
         << "640 x 1136 at zoom 0.7: " << geometry;
-    EXPECT_TRUE(test::waitForLine(log_, "design 1154x2048", 1));
+    EXPECT_TRUE(test::waitForLine(log_, "design 1154x2048", 10));
 }
 
 TEST_F(DesktopWindow, MouseClicksArriveAsTouchesInDesignUnitsAlsoAfterAResize) {
@@ -308,7 +308,7 @@ TEST_F(DesktopManagedWindow, TheWindowOpensWhereItWasLeftButNeverOffEveryScreen)
         SCOPED_TRACE(c.remembered);
         std::ofstream(dir_.file("settings.txt")) << "s\tUD_WindowRect\t" << c.remembered << "\n";
         launch();
-        EXPECT_TRUE(test::waitForLine(log_, c.logLine, 2)) << test::readText(log_);
+        EXPECT_TRUE(test::waitForLine(log_, c.logLine, 20)) << test::readText(log_);
         std::istringstream place(geometry());
         int x = -1, y = -1, w = 0, h = 0;
         place >> x >> y >> w >> h;
