@@ -230,11 +230,20 @@ TextLayout TextRenderer::layout(const std::string& utf8, const std::string& font
             chain.push_back(asFace(face));
         }
     }
-    for (const FontFaceName& name : fallbacks_)
-        if (void* face = openFace(name)) chain.push_back(asFace(face));
-    if (chain.empty()) return result;
-
+    // Fallback faces join the chain only when a character needs them: most labels are plain
+    // Latin text and never open, or size, the big Chinese faces.
     auto pixels = static_cast<unsigned>(std::max(1L, std::lround(style.fontSize)));
+    size_t nextFallback = 0;
+    auto extendChain = [&]() {
+        while (nextFallback < fallbacks_.size()) {
+            if (void* face = openFace(fallbacks_[nextFallback++])) {
+                chain.push_back(asFace(face));
+                return true;
+            }
+        }
+        return false;
+    };
+    if (chain.empty() && !extendChain()) return result;
     for (FT_Face face : chain)
         useSize(face, pixels);
     const FT_Size_Metrics& metrics = chain[0]->size->metrics;
@@ -252,11 +261,14 @@ TextLayout TextRenderer::layout(const std::string& utf8, const std::string& font
         }
         FT_Face face = chain[0];
         unsigned index = 0;
-        for (FT_Face candidate : chain) {
-            if (unsigned found = FT_Get_Char_Index(candidate, c)) {
-                face = candidate;
+        for (size_t k = 0; index == 0; ++k) {
+            if (k == chain.size()) {
+                if (!extendChain()) break;
+                useSize(chain.back(), pixels);
+            }
+            if (unsigned found = FT_Get_Char_Index(chain[k], c)) {
+                face = chain[k];
                 index = found;
-                break;
             }
         }
         float advance = 0;
