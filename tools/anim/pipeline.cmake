@@ -19,6 +19,18 @@ foreach(source IN LISTS PAW_ANIM_SOURCES)
     list(APPEND PAW_ANIM_OUTPUTS ${output})
 endforeach()
 
+# An animation whose source is gone must not linger in the build and still be found by the game
+# (the glob above makes a deleted source re-run this at the next build).
+if(NOT PAWTUMBLE_ASSETS_FROM)
+    file(GLOB_RECURSE PAW_ANIM_BUILT ${PAW_RESOURCES_DIR}/*.csb)
+    foreach(built IN LISTS PAW_ANIM_BUILT)
+        if(NOT built IN_LIST PAW_ANIM_OUTPUTS)
+            message(STATUS "Removing ${built}: its animation source is gone")
+            file(REMOVE ${built})
+        endif()
+    endforeach()
+endif()
+
 add_custom_target(assets_anim DEPENDS ${PAW_ANIM_OUTPUTS})
 paw_add_asset_outputs(assets_anim)
 
