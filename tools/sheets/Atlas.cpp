@@ -116,7 +116,9 @@ std::optional<Atlas> buildAtlas(const std::vector<SourceFrame>& frames, const At
             return std::nullopt;
         }
         const Picture& picture = frame->picture;
-        const bool margined = frame->name.rfind(options.clearMarginPrefix, 0) == 0;
+        bool margined = options.clearMarginPrefixes.empty();
+        for (const std::string& prefix : options.clearMarginPrefixes)
+            margined = margined || frame->name.rfind(prefix, 0) == 0;
         const Box drawn =
             grown(opaqueBounds(picture), margined ? std::max(0, options.clearMargin) : 0,
                   picture.width, picture.height);

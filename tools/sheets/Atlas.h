@@ -30,7 +30,8 @@ struct AtlasOptions {
     // then repeats clear texels, and a soft edge fades out to nothing at the quad's edge
     // instead of ending on its faintest texels.
     int clearMargin = 0;
-    std::string clearMarginPrefix;  // only frames whose names start so (all when empty)
+    // The frames that get the margin: those whose names start with one of these, or all.
+    std::vector<std::string> clearMarginPrefixes;
 };
 
 // One frame of the sheet: where its (trimmed) pixels lie in the sheet picture and where they

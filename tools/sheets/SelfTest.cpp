@@ -218,7 +218,7 @@ void checkClearMargin() {
            "without a margin frames are trimmed tight");
     AtlasOptions some;
     some.clearMargin = 2;
-    some.clearMarginPrefix = "star_";
+    some.clearMarginPrefixes = {"moon_", "star_"};
     auto picked = buildAtlas(
         {{"star_1.png", square(20, 6, 5, 4, 3, 9)}, {"panel.png", square(20, 6, 5, 4, 3, 9)}}, some,
         error);

@@ -228,8 +228,8 @@ foreach(sheet IN LISTS PAW_SHEET_ROOTS)
     endif()
     # A sheet whose frames fade out at their edges (stars, glows cut from a wide picture)
     # asks for clear texels around each trimmed frame with "clear-margin N" in its folder's
-    # sheet-options.txt, or "clear-margin N <name-prefix>" for just the frames named so;
-    # without it frames are trimmed tight.
+    # sheet-options.txt, or "clear-margin N <name-prefix>..." for just the frames whose names
+    # start so; without it frames are trimmed tight.
     set(pack_options "")
     set(options_file ${PAW_SHEETS_SOURCE}/${sheet}/sheet-options.txt)
     if(EXISTS ${options_file})
@@ -240,14 +240,15 @@ foreach(sheet IN LISTS PAW_SHEET_ROOTS)
             string(STRIP "${line}" line)
             if(line STREQUAL "")
                 continue()
-            elseif(line MATCHES "^clear-margin[ \t]+([0-9]|1[0-6])([ \t]+([A-Za-z0-9_/.]+))?$")
+            elseif(line MATCHES "^clear-margin[ \t]+([0-9]|1[0-6])(([ \t]+[A-Za-z0-9_/.]+)*)$")
                 list(APPEND pack_options --clear-margin ${CMAKE_MATCH_1})
-                if(CMAKE_MATCH_3)
-                    list(APPEND pack_options --clear-margin-only ${CMAKE_MATCH_3})
-                endif()
+                string(REGEX MATCHALL "[A-Za-z0-9_/.]+" prefixes "${CMAKE_MATCH_2}")
+                foreach(prefix IN LISTS prefixes)
+                    list(APPEND pack_options --clear-margin-only ${prefix})
+                endforeach()
             else()
                 message(FATAL_ERROR "${options_file}: \"${line}\" is not \"clear-margin N\" "
-                                    "with N from 0 to 16 texels, and a frame name prefix or not")
+                                    "with N from 0 to 16 texels, and frame name prefixes or none")
             endif()
         endforeach()
     endif()
