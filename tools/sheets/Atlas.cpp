@@ -37,6 +37,14 @@ bool samePixels(const Picture& a, const Picture& b) {
     return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
 }
 
+// The box grown by `margin` on every side, as far as the picture's edges.
+Box grown(const Box& box, int margin, int width, int height) {
+    const int left = std::max(0, box.x - margin), top = std::max(0, box.y - margin);
+    const int right = std::min(width, box.right() + margin);
+    const int bottom = std::min(height, box.bottom() + margin);
+    return {left, top, right - left, bottom - top};
+}
+
 // The box grown outwards to the nearest multiples of k.
 Box toWholeUnits(const Box& box, int k) {
     const int left = box.x / k * k, top = box.y / k * k;
@@ -107,8 +115,15 @@ std::optional<Atlas> buildAtlas(const std::vector<SourceFrame>& frames, const At
                     std::to_string(k) + " pixels per unit";
             return std::nullopt;
         }
-        const Box trim = options.trim ? toWholeUnits(opaqueBounds(frame->picture), k)
-                                      : Box{0, 0, frame->picture.width, frame->picture.height};
+        const Picture& picture = frame->picture;
+        bool margined = options.clearMarginPrefixes.empty();
+        for (const std::string& prefix : options.clearMarginPrefixes)
+            margined = margined || frame->name.rfind(prefix, 0) == 0;
+        const Box drawn =
+            grown(opaqueBounds(picture), margined ? std::max(0, options.clearMargin) : 0,
+                  picture.width, picture.height);
+        const Box trim =
+            options.trim ? toWholeUnits(drawn, k) : Box{0, 0, picture.width, picture.height};
         Picture piece = cutOut(frame->picture, trim);
         const uint64_t hash = hashOf(piece);
         size_t index = pieces.size();

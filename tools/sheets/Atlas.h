@@ -25,6 +25,13 @@ struct AtlasOptions {
     int padding = 2;     // pixels around every frame, filled by repeating its edge
     int maxSide = 4096;  // the sheet picture is a power of two no larger than this
     bool trim = true;    // cut fully transparent borders (the frame keeps its size)
+    // Clear texels kept around what is drawn when trimming (as far as the picture reaches),
+    // counted in the frame's own texels, so in the half copy's texels there. The padding
+    // then repeats clear texels, and a soft edge fades out to nothing at the quad's edge
+    // instead of ending on its faintest texels.
+    int clearMargin = 0;
+    // The frames that get the margin: those whose names start with one of these, or all.
+    std::vector<std::string> clearMarginPrefixes;
 };
 
 // One frame of the sheet: where its (trimmed) pixels lie in the sheet picture and where they

@@ -172,6 +172,61 @@ void checkSharingAndExtrusion() {
            "a sheet larger than the limit is refused");
 }
 
+// A clear margin keeps clear texels around what is drawn, so the padding repeats clear
+// texels; it stops at the picture's edges, rounds out to whole units at a finer density and
+// is counted in the half copy's own texels there.
+void checkClearMargin() {
+    struct Case {
+        const char* what;
+        SourceFrame frame;
+        bool half;
+        Box rect;  // where the kept pixels sit in the source (the half copy for a half frame)
+    };
+    const Case cases[] = {
+        {"room on every side", {"m.png", square(20, 6, 5, 4, 3, 9)}, false, {4, 3, 8, 7}},
+        {"stops at the picture's edges", {"e.png", square(10, 0, 1, 4, 3, 9)}, false, {0, 0, 6, 6}},
+        {"whole units at density 2", {"d.png", square(20, 7, 6, 4, 4, 9), 2}, false, {4, 4, 10, 8}},
+        {"half copy in its own texels", {"h.png", square(24, 8, 8, 8, 8, 9)}, true, {2, 2, 8, 8}},
+    };
+    for (const Case& c : cases) {
+        AtlasOptions options;
+        options.clearMargin = 2;
+        const SourceFrame frame = c.half ? halved(c.frame) : c.frame;
+        std::string error;
+        auto atlas = buildAtlas({frame}, options, error);
+        expect(atlas.has_value(), std::string(c.what) + ": packs: " + error);
+        if (!atlas) continue;
+        const AtlasFrame& f = atlas->frames[0];
+        expect(f.trimLeft == c.rect.x && f.trimTop == c.rect.y && f.rect.width == c.rect.width &&
+                   f.rect.height == c.rect.height,
+               std::string(c.what) + ": kept " + std::to_string(f.trimLeft) + "," +
+                   std::to_string(f.trimTop) + " " + std::to_string(f.rect.width) + "x" +
+                   std::to_string(f.rect.height));
+        // Where the margin had room, the frame's edge texels and the padding past them are
+        // clear.
+        const Picture& sheet = atlas->picture;
+        const bool roomLeft = c.rect.x > 0;
+        const bool clearEdge =
+            !roomLeft ||
+            (sheet.alphaAt(f.rect.x, f.rect.y + f.rect.height / 2) == 0 &&
+             sheet.alphaAt(f.rect.x - options.padding, f.rect.y + f.rect.height / 2) == 0);
+        expect(clearEdge, std::string(c.what) + ": clear at the left edge and in the padding");
+    }
+    std::string error;
+    auto tight = buildAtlas({{"t.png", square(20, 6, 5, 4, 3, 9)}}, {}, error);
+    expect(tight && tight->frames[0].rect.width == 4 && tight->frames[0].trimLeft == 6,
+           "without a margin frames are trimmed tight");
+    AtlasOptions some;
+    some.clearMargin = 2;
+    some.clearMarginPrefixes = {"moon_", "star_"};
+    auto picked = buildAtlas(
+        {{"star_1.png", square(20, 6, 5, 4, 3, 9)}, {"panel.png", square(20, 6, 5, 4, 3, 9)}}, some,
+        error);
+    expect(picked && frameNamed(*picked, "star_1.png")->rect.width == 8 &&
+               frameNamed(*picked, "panel.png")->rect.width == 4,
+           "a margin for some frames leaves the others tight (and their pixels apart)");
+}
+
 void checkPalette() {
     Palette palette;
     std::string error, value, css;
@@ -286,6 +341,7 @@ int runSelfTest() {
     checkTrimAndOffsets();
     checkDensity();
     checkSharingAndExtrusion();
+    checkClearMargin();
     checkPalette();
     checkRepeatablePng();
     checkSealing();

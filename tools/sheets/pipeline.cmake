@@ -226,6 +226,32 @@ foreach(sheet IN LISTS PAW_SHEET_ROOTS)
         endif()
         set(plist ${PAW_RESOURCES_DIR}/${sheet_file})
     endif()
+    # A sheet whose frames fade out at their edges (stars, glows cut from a wide picture)
+    # asks for clear texels around each trimmed frame with "clear-margin N" in its folder's
+    # sheet-options.txt, or "clear-margin N <name-prefix>..." for just the frames whose names
+    # start so; without it frames are trimmed tight.
+    set(pack_options "")
+    set(options_file ${PAW_SHEETS_SOURCE}/${sheet}/sheet-options.txt)
+    if(EXISTS ${options_file})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${options_file})
+        file(STRINGS ${options_file} option_lines)
+        foreach(line IN LISTS option_lines)
+            string(REGEX REPLACE "#.*" "" line "${line}")
+            string(STRIP "${line}" line)
+            if(line STREQUAL "")
+                continue()
+            elseif(line MATCHES "^clear-margin[ \t]+([0-9]|1[0-6])(([ \t]+[A-Za-z0-9_/.]+)*)$")
+                list(APPEND pack_options --clear-margin ${CMAKE_MATCH_1})
+                string(REGEX MATCHALL "[A-Za-z0-9_/.]+" prefixes "${CMAKE_MATCH_2}")
+                foreach(prefix IN LISTS prefixes)
+                    list(APPEND pack_options --clear-margin-only ${prefix})
+                endforeach()
+            else()
+                message(FATAL_ERROR "${options_file}: \"${line}\" is not \"clear-margin N\" "
+                                    "with N from 0 to 16 texels, and frame name prefixes or none")
+            endif()
+        endforeach()
+    endif()
     string(REGEX REPLACE "\\.plist$" ".pawx" sealed ${plist})
     # Every sheet has a copy at half the pixels beside it, for screens with few pixels per unit.
     string(REGEX REPLACE "\\.plist$" ".half" half ${plist})
@@ -233,7 +259,7 @@ foreach(sheet IN LISTS PAW_SHEET_ROOTS)
     file(MAKE_DIRECTORY ${plist_folder})
     add_custom_command(OUTPUT ${plist} ${sealed} ${half}.plist ${half}.pawx
         COMMAND paw_sheets pack --sheet ${plist} --max 2048 --list ${list_file}
-                --key-file ${PAW_ARCHIVE_KEY_FILE} --smaller ${half}.plist
+                --key-file ${PAW_ARCHIVE_KEY_FILE} --smaller ${half}.plist ${pack_options}
         DEPENDS ${frame_pngs} ${list_file} ${PAW_ARCHIVE_KEY_FILE} paw_sheets
         COMMENT "Packing ${plist}" VERBATIM)
     list(APPEND PAW_PICTURE_OUTPUTS ${plist} ${sealed} ${half}.plist ${half}.pawx)

@@ -6,11 +6,14 @@
 //       every part of one skin side by side in one SVG, and where each lies
 //   paw_sheets pack --sheet <out.plist> [--list <frames.txt>] [--from <prefix> <png> <layout>]...
 //                   [--padding N] [--max N] [--key-file <key.txt>] [--smaller <half.plist>]
+//                   [--clear-margin N [--clear-margin-only <name-prefix>]...]
 //       packs frames into out.plist and the picture beside it (out.png): PNGs named in a
 //       list ("frame-name path [density]" per line; a picture drawn at 2 or more pixels
 //       per design unit says how many), and the parts of skin pictures, named
-//       prefix + part + ".png". With a key file (32 hex digits) the picture is sealed
-//       under that key instead and named out.pawx
+//       prefix + part + ".png". --clear-margin keeps N clear texels around each trimmed
+//       frame (in the half copy too), for frames whose edges fade out; with
+//       --clear-margin-only (once or more) just around the frames whose names start so. With a key
+//       file (32 hex digits) the picture is sealed under that key instead and named out.pawx
 //   paw_sheets preview --parts <parts.txt> --poses <poses.txt> --work <dir> --out <file.svg>
 //                      [--scale S] [--pose NAME] <skin>...
 //       an SVG of every skin in every pose, from the rasterised parts in <dir>/<skin>/;
@@ -47,7 +50,8 @@ int usage() {
         "usage: paw_sheets skin --style S --palette P... IN.svg OUT.svg | "
         "skin-sheet --style S --palette P... --parts P OUT.svg OUT-LAYOUT | "
         "pack --sheet OUT.plist [--list L] [--from PREFIX PNG LAYOUT]... [--padding N] [--max N] "
-        "[--key-file K] [--smaller HALF.plist] | "
+        "[--key-file K] [--smaller HALF.plist] [--clear-margin N [--clear-margin-only PREFIX]...] "
+        "| "
         "preview --parts P --poses P --work DIR --out OUT.svg [--scale S] [--pose P] SKIN... | "
         "parts-doc --parts P [--check DOC] | --self-test");
 }
@@ -233,6 +237,13 @@ int pack(const std::vector<std::string>& args) {
             options.padding = std::stoi(args[++i]);
         } else if (args[i] == "--max" && left >= 1) {
             options.maxSide = std::stoi(args[++i]);
+        } else if (args[i] == "--clear-margin" && left >= 1) {
+            options.clearMargin = std::stoi(args[++i]);
+            if (options.clearMargin < 0 || options.clearMargin > 16) {
+                return fail("--clear-margin " + args[i] + ": from 0 to 16 texels");
+            }
+        } else if (args[i] == "--clear-margin-only" && left >= 1) {
+            options.clearMarginPrefixes.push_back(args[++i]);
         } else if (args[i] == "--key-file" && left >= 1) {
             key = readArchiveKey(args[++i], error);
             if (!key) return fail(error);

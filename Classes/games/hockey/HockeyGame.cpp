@@ -18,9 +18,12 @@ namespace {
 constexpr eng::Color4B kDeepSpace{13, 33, 92, 255};
 constexpr eng::Color4B kNearSpace{13, 73, 147, 255};
 constexpr float kGradientHeight = 500;
-// The moon ground strip (hockey_bg_obs, pieces side by side as they scroll) is solid from
-// the player's edge up to its lowest dip (at least 130), less a margin.
-constexpr float kGroundSolidTop = 125;
+// The rink (hockey_field, opaque: the deep space under its ice is baked in) is 900 x 580 from
+// the goal line up to the middle of the screen, scaled with the board.
+constexpr float kRinkHalfWidth = 450;
+constexpr float kRinkBottom = 444;
+constexpr float kRinkHeight = 580;
+constexpr float kCoverInset = 2;  // the cover stays inside the rink's edge texels
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.2f, .seconds = 1.8f};
 constexpr float kOffScreen = -9999;
 constexpr const char* kBallFile = "hockey_ball.csb";
@@ -87,10 +90,15 @@ bool HockeyGame::init() {
                              .y = win.height / 2,
                              .count = 3});
     addParallelBg({.picture = "hockey_bg_obs", .speed = -90, .spacing = 1536, .count = 3});
-    setBgCover({.top = kGroundSolidTop, .left = 0, .right = win.width});
+    // Behind the rink the sky's colour is never seen; that hides more of it than the ground.
+    const float s = Utility::getPhoneXScale();
+    const float rinkBottom = win.height / 2 * (1 - s) + kRinkBottom * s;
+    setBgCover({.top = rinkBottom + kRinkHeight * s - kCoverInset,
+                .left = win.width / 2 - kRinkHalfWidth * s + kCoverInset,
+                .right = win.width / 2 + kRinkHalfWidth * s - kCoverInset,
+                .bottom = rinkBottom + kCoverInset});
     startOpenings();
 
-    const float s = Utility::getPhoneXScale();
     fieldRect = eng::Rect(win.width / 2 - kFieldHalfWidth, win.height / 2 - kFieldHalfHeight * s,
                           2 * kFieldHalfWidth, 2 * kFieldHalfHeight * s);
     ScrollRectNode* field = ScrollRectNode::create(fieldRect);

@@ -13,8 +13,8 @@ namespace {
 
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.2f, .seconds = 2.4f};
 // The mountain strip (platform_bg_mountain pieces side by side from the player's edge, as
-// they scroll or stand) is solid up to its lowest valley (230).
-constexpr float kMountainsSolidTop = 225;
+// they scroll or stand, 560 high) is solid to its top: the sky behind the peaks is painted in.
+constexpr float kMountainsSolidTop = 556;
 
 }  // namespace
 

@@ -20,6 +20,9 @@
 namespace {
 
 constexpr const char* kLandscapeFrame = "stick_bg_landscape4.png";
+// The landscape stops at the bridge's deck, which hides the band below it; what shows
+// through the arches is a frame of its own, placed as the landscape is.
+constexpr const char* kLandscapeLowFrame = "stick_bg_landscape4_low.png";
 constexpr float kLandscapeScale = 4;
 constexpr const char* kTrainFile = "stick_train.csb";
 constexpr const char* kBridgeFile = "stick_bg_bridge.csb";
@@ -63,6 +66,10 @@ StickContainer::StickContainer(bool top, StickGame* owner)
     landscape->setAnchorPoint({0, 0});
     landscape->setScale(kLandscapeScale);
     addChild(landscape);
+    if (eng::Sprite* low = eng::Sprite::createWithSpriteFrameName(kLandscapeLowFrame)) {
+        low->setAnchorPoint({0, 0});
+        landscape->addChild(low);
+    }
     if (top) {
         Utility::playSFX(kTrainSound);
         const int wasted = ComputerThreshold::draw(kWastedShots, Global::GetInstance()->aiLevel,

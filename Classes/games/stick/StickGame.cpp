@@ -16,8 +16,10 @@ constexpr eng::Color4B kSky{8, 162, 243, 255};
 constexpr eng::Color4B kHaze{137, 237, 255, 255};
 constexpr float kGradientHeight = 500;
 // The country behind the railway (stick_bg_landscape4.png, four times its size from the
-// side's lower left corner, 1536 wide) is solid up to its far hills' lowest point (about 497).
-constexpr float kLandscapeSolidTop = 490;
+// side's lower left corner, 1536 x 880) is solid to its top: the sky above its hills is
+// painted in, in kSky. The band of it that the bridge's deck hides is not drawn at all, and
+// the deck covers that too.
+constexpr float kLandscapeSolidTop = 876;
 constexpr float kLandscapeWidth = 1536;
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.3f, .seconds = 3};
 
