@@ -14,6 +14,7 @@
 #include "engine/physics/NodePlacement.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/render/Sprite.h"
+#include "engine/scene/Layer.h"
 #include "games/curling/CurlingBot.h"
 #include "games/curling/CurlingContainer.h"
 #include "persistence/Utility.h"
@@ -31,9 +32,11 @@ constexpr const char* kStonePose = "curling";
 constexpr int kDecoZOrder = -1;
 constexpr int kDecoCounts[] = {3, 9, 3};  // of deco1, deco2, deco3
 constexpr int kSnowflakeCount = 6;
-// The house (curling_bg.csb, at the middle of the window) is a solid disc of radius 437: the
-// square inside it, less a margin, hides the ice colour of both sides.
-constexpr float kHouseSolidHalfSide = 300;
+// The house (curling_bg.csb, at the middle of the window) is a solid disc of radius 437, its
+// rim soft for a unit or so. The sides' ice colour stops above and below it; beside it the
+// ice is laid in thin bands that each reach under the rim, so the disc is not drawn over ice.
+constexpr float kHouseSolidRadius = 435;
+constexpr float kIceBandHeight = 16;
 constexpr float kDecoOff = 220;  // how far beyond the sides a decoration starts and ends
 constexpr float kSnowOff = 280;
 constexpr float kFlyMargin = 120;  // from the top and bottom edges
@@ -44,6 +47,35 @@ bool rollFlight() {
 }
 float randomFraction(int low, int high) {
     return static_cast<float>(Utility::randomInt(low, high)) / 100;
+}
+
+// The ice beside the house, reaching a window past either edge (a shake shows no gap).
+eng::Node* iceBesideHouse(const eng::Size& win) {
+    eng::Node* ice = eng::Node::create();
+    const eng::Vec2 centre{win.width / 2, win.height / 2};
+    const float left = -win.width, right = 2 * win.width;
+    auto addPiece = [ice](float x0, float y0, float x1, float y1) {
+        if (x1 <= x0 || y1 <= y0) return;
+        eng::LayerColor* piece = eng::LayerColor::create(kIce, x1 - x0, y1 - y0);
+        piece->setPosition(x0, y0);
+        ice->addChild(piece);
+    };
+    const int bands = static_cast<int>(std::ceil(2 * kHouseSolidRadius / kIceBandHeight));
+    const float height = 2 * kHouseSolidRadius / static_cast<float>(bands);
+    auto edge = [height, bands](int i) {
+        return i == bands ? kHouseSolidRadius : -kHouseSolidRadius + height * static_cast<float>(i);
+    };
+    for (int i = 0; i < bands; ++i) {
+        // Each edge computed once, so neighbouring bands meet with no gap.
+        const float y0 = edge(i), y1 = edge(i + 1);
+        // The disc's narrowest width across the band hides the ice over the whole band.
+        const float far = std::max(std::abs(y0), std::abs(y1));
+        const float half =
+            std::sqrt(std::max(0.0f, kHouseSolidRadius * kHouseSolidRadius - far * far));
+        addPiece(left, centre.y + y0, centre.x - half, centre.y + y1);
+        addPiece(centre.x + half, centre.y + y0, right, centre.y + y1);
+    }
+    return ice;
 }
 
 // A crossing from one side of the window to the other, at random heights.
@@ -163,9 +195,10 @@ void CurlingGame::buildBackground() {
     const eng::Size win = eng::Director::getInstance()->getWinSize();
     setBgColor(kIce, false);
     setBgCover({.top = win.height / 2,
-                .left = win.width / 2 - kHouseSolidHalfSide,
-                .right = win.width / 2 + kHouseSolidHalfSide,
-                .bottom = win.height / 2 - kHouseSolidHalfSide});
+                .left = -1.5f * win.width,
+                .right = 1.5f * win.width,
+                .bottom = win.height / 2 - kHouseSolidRadius});
+    addChild(iceBesideHouse(win), kDecoZOrder);
     CSNode* ice = CSNode::create(kIceFile, "", true);
     ice->setPosition(win.width / 2, win.height / 2);
     addChild(ice);

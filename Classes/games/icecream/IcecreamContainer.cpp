@@ -17,6 +17,8 @@ constexpr const char* kDishFrame = "icecream_dish.png";
 constexpr const char* kScoopFrame = "icecream_burg.png";
 constexpr const char* kOutlineFrame = "icecream_burg_shadow.png";
 constexpr const char* kShadowFrame = "icecream_shadow.png";
+// The outline of a dish's n-th ordered scoop is named this and n (from 1); scoops are named n.
+constexpr const char* kOutlineName = "outline";
 constexpr const char* kPlayerPose = "icecream_back";
 constexpr const char* kNextCustomerKey = "icecream next customer";
 
@@ -111,6 +113,7 @@ void IcecreamContainer::genDishes(float) {
         for (int k = 0; k < order[static_cast<size_t>(i)]; ++k) {
             eng::Sprite* outline = eng::Sprite::createWithSpriteFrameName(kOutlineFrame);
             outline->setPositionY(kScoopStep * static_cast<float>(k));
+            outline->setName(kOutlineName + std::to_string(k + 1));
             dishes[static_cast<size_t>(i)]->addChild(outline);
         }
 
@@ -183,6 +186,10 @@ void IcecreamContainer::burgMoveOver(eng::Node* scoop) {
         if (orderActive) failOrder();
         return;
     }
+    // The scoop now lies on its outline and hides it but for its dashes' outer edge, which
+    // its own dark edge takes over: the outline need not be drawn under it.
+    if (eng::Node* outline = scoop->getParent()->getChildByName(kOutlineName + std::to_string(m)))
+        outline->setVisible(false);
     if (orderActive && isServed()) serveOrder();
 }
 

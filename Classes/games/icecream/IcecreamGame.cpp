@@ -13,9 +13,8 @@ namespace {
 
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.2f, .seconds = 2.4f};
 // The cart's board (icecream_bg.csb, centred on the side, scaled by the phone-shape factor) is
-// solid from the player's edge up into its lawn: the counter, then the lawn from 400, up to
-// where its two greens meet (their smoothed seam, from 960 up, lets the sky through a little).
-constexpr float kLawnSolidTop = 950;
+// solid from the player's edge to the lawn's top at 1300: the counter, then the lawn from 480.
+constexpr float kLawnSolidTop = 1300;
 constexpr float kBoardHalfWidth = 900;
 
 }  // namespace

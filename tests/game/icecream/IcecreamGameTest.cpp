@@ -87,6 +87,28 @@ TEST_F(IcecreamMatch, ATapDropsAScoopIntoTheDishUnderItAndMissesBesideEveryDish)
     EXPECT_EQ(game->bottomSide->scoopsIn(2), 1);
 }
 
+// A scoop that lands on its outline hides it, so the outline is not drawn under it; the
+// outlines above stay until their scoops come.
+TEST_F(IcecreamMatch, ALandedScoopTakesThePlaceOfItsOutline) {
+    IcecreamGame* game = playing();
+    ASSERT_NE(game, nullptr);
+    IcecreamContainer* bottom = game->bottomSide;
+    const auto most = std::max_element(bottom->order.begin(), bottom->order.end());
+    const int dish = static_cast<int>(most - bottom->order.begin());
+    const eng::Node* holder = bottom->dishes[static_cast<size_t>(dish)];
+    const eng::Node* first = holder->getChildByName("outline1");
+    ASSERT_NE(first, nullptr);
+    tapDish(game, false, dish);
+    EXPECT_TRUE(first->isVisible()) << "shown while the scoop falls";
+    stepSeconds(0.35);
+    EXPECT_FALSE(first->isVisible());
+    if (*most >= 2) {
+        const eng::Node* second = holder->getChildByName("outline2");
+        ASSERT_NE(second, nullptr);
+        EXPECT_TRUE(second->isVisible());
+    }
+}
+
 TEST_F(IcecreamMatch, AnExactOrderServesTheCustomerWhoSitsDownAndTheNextOneComes) {
     IcecreamGame* game = playing();
     ASSERT_NE(game, nullptr);
