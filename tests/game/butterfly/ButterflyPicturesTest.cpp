@@ -111,9 +111,9 @@ TEST_F(ButterflyPictures, StartScreenTutorial) {
 
 namespace {
 
-// The meadow is drawn in pieces (the ground beside and behind the number panel, the
-// hill tops in stretches): laid on its own over a magenta card, at full and at half sheet density,
-// no magenta may show through its solid parts, across the seams between the pieces included.
+// The meadow is drawn in pieces (the ground beside and behind the number panel, the hill
+// tops in stretches). Laid on its own over a magenta card, at full and at half sheet
+// density, no magenta may show through its solid ground, across the seams included.
 class ButterflyMeadowPieces : public PictureTest<>, public ::testing::WithParamInterface<int> {
 protected:
     ButterflyMeadowPieces()

@@ -110,10 +110,10 @@ TEST_F(MoleNarrowPictures, HolesStayOnTheScreen) {
 
 namespace {
 
-// The island (its meadow, the shore in stretches) and each hole's front rim (in
-// slices) are drawn in pieces: laid on its own over a magenta card, at full and at half sheet
-// density, no magenta may show through its solid parts, across the seams between the pieces
-// included.
+// The island (its meadow, the shore in stretches) and each hole's mound and front rim (in
+// slices) are drawn in pieces. Laid on their own over a magenta card, at full and at half
+// sheet density, no magenta may show through their solid parts, across the seams between
+// the pieces included.
 class MolePieces : public PictureTest<>, public ::testing::WithParamInterface<int> {
 protected:
     MolePieces()
@@ -149,7 +149,7 @@ TEST_P(MolePieces, MeetWithoutGaps) {
     for (eng::Node* child : board->getRootNode()->getChildren())
         child->setVisible(child->getName() == "island");
     for (eng::Node* child : hole->getRootNode()->getChildren())
-        child->setVisible(child->getName() == "front");
+        child->setVisible(child->getName() != "mask_holder");
     board->setPositionX(768);
     hole->setPosition(768, 1400);
     both->addChild(board);
@@ -159,12 +159,13 @@ TEST_P(MolePieces, MeetWithoutGaps) {
     ASSERT_FALSE(shot.isEmpty());
     // The island is solid from the player's edge up to its shore's lowest point.
     EXPECT_EQ(magentaIn(shot, 0, 0, 1536, 708), 0);
-    // The rim where its slices meet (60 and 130 either side of the middle), in the rim's
-    // middle band there.
+    // The mound and the front rim where their slices meet (60 and 130 either side of the
+    // middle): the mound's band above the opening, the rim's band below it.
     for (float x : {-130.f, -60.f, 60.f, 130.f}) {
         SCOPED_TRACE(x);
-        const float band = x == -130.f || x == 130.f ? 1400 - 34 : 1400 - 52;
-        EXPECT_EQ(magentaIn(shot, 768 + x - 4, band - 4, 768 + x + 4, band + 4), 0);
+        const bool outer = x == -130.f || x == 130.f;
+        for (float band : {outer ? 1400 + 38 : 1400 + 50, outer ? 1400 - 34 : 1400 - 52})
+            EXPECT_EQ(magentaIn(shot, 768 + x - 4, band - 4, 768 + x + 4, band + 4), 0);
     }
     EXPECT_GT(magentaIn(shot, 0, 900, 1536, 1000), 0);  // the card shows above the island
 }

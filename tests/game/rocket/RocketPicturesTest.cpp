@@ -118,9 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, RocketAutoplay, ::testing::Values(-1, 0, 1, 2),
 
 namespace {
 
-// The sea is drawn in pieces (columns under the panels, the blue above them, the crest): laid on
-// its own over a magenta card, at full and at half sheet density, no magenta may show through its
-// solid parts, across the seams between the pieces included.
+// The sea is drawn in pieces (columns under the panels, the blue above them, the crest).
+// Laid on its own over a magenta card, at full and at half sheet density, no magenta may
+// show through its solid blue, across the seams included.
 class RocketSeaPieces : public PictureTest<>, public ::testing::WithParamInterface<int> {
 protected:
     RocketSeaPieces()
