@@ -122,11 +122,12 @@ TEST_F(RaceStartPictures, StartScreenTutorial) {
 namespace {
 
 // The far country is drawn in pieces (its solid ground, stretches of skyline, the clouds
-// apart). Laid on its own over a magenta card, at full and at half sheet density, no magenta
-// may show through its solid ground, across the seams between the pieces included.
-class RaceCountryPieces : public PictureTest<>, public ::testing::WithParamInterface<int> {
+// apart), the guard rail as its beam over its posts. Laid on their own over a magenta card,
+// at full and at half sheet density, no magenta may show through their solid parts, across
+// the seams between the pieces included.
+class RaceScenePieces : public PictureTest<>, public ::testing::WithParamInterface<int> {
 protected:
-    RaceCountryPieces()
+    RaceScenePieces()
         : PictureTest({static_cast<float>(GetParam()), static_cast<float>(GetParam()) * 4 / 3}) {}
 
     // Pixels of a box of the design (y up) that show the card.
@@ -143,7 +144,7 @@ protected:
     }
 };
 
-TEST_P(RaceCountryPieces, MeetWithoutGaps) {
+TEST_P(RaceScenePieces, MeetWithoutGaps) {
     startMatch(RaceGame::kMacro);
     eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
     ASSERT_NE(scene, nullptr);
@@ -151,15 +152,27 @@ TEST_P(RaceCountryPieces, MeetWithoutGaps) {
     CSNode* country = CSNode::create("race_bg_landscape.csb", "", false);
     ASSERT_NE(country, nullptr);
     scene->addChild(country, 10001);
-    const eng::Image shot = screenshot("race_country_pieces_" + std::to_string(GetParam()));
+    CSNode* rail = CSNode::create("race_rail.csb", "", false);
+    ASSERT_NE(rail, nullptr);
+    rail->setPositionY(1300);
+    scene->addChild(rail, 10001);
+    const eng::Image shot = screenshot("race_scene_pieces_" + std::to_string(GetParam()));
     ASSERT_FALSE(shot.isEmpty());
     // Solid from its foot to just under the far hill's lowest dip (178 up).
     EXPECT_EQ(magentaIn(shot, 0, 0, 1536, 178), 0);
     // The card still shows in the sky above it: the test can see a gap.
     EXPECT_GT(magentaIn(shot, 0, 500, 1536, 600), 0);
+    // The guard rail's beam is whole, and stands on its six posts, 256 apart.
+    EXPECT_EQ(magentaIn(shot, 0, 1300 + 52, 1536, 1300 + 98), 0);
+    for (int post = 0; post < 6; ++post) {
+        SCOPED_TRACE(post);
+        const float middle = 56 + 256 * static_cast<float>(post);
+        EXPECT_EQ(magentaIn(shot, middle - 6, 1300 + 4, middle + 6, 1300 + 44), 0);
+        EXPECT_GT(magentaIn(shot, middle + 40, 1300 + 4, middle + 80, 1300 + 44), 0);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Densities, RaceCountryPieces, ::testing::Values(1536, 768),
+INSTANTIATE_TEST_SUITE_P(Densities, RaceScenePieces, ::testing::Values(1536, 768),
                          [](const ::testing::TestParamInfo<int>& size) {
                              return "Wide" + std::to_string(size.param);
                          });
