@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Controls/CSNode.h"
+#include "engine/director/Director.h"
 #include "engine/render/LabelAtlas.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
 #include "games/mole/MoleBot.h"
@@ -101,5 +105,74 @@ TEST_F(MoleNarrowPictures, HolesStayOnTheScreen) {
         EXPECT_LT(at.x, width);
     }
 }
+
+}  // namespace
+
+namespace {
+
+// The island (its meadow, the shore in stretches) and each hole's mound and front rim (in
+// slices) are drawn in pieces. Laid on their own over a magenta card, at full and at half
+// sheet density, no magenta may show through their solid parts, across the seams between
+// the pieces included.
+class MolePieces : public PictureTest<>, public ::testing::WithParamInterface<int> {
+protected:
+    MolePieces()
+        : PictureTest({static_cast<float>(GetParam()), static_cast<float>(GetParam()) * 4 / 3}) {}
+
+    // Puts the card over the running scene, and `pieces` over the card.
+    void layOnCard(eng::Node* pieces) {
+        eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+        ASSERT_NE(scene, nullptr);
+        scene->addChild(eng::LayerColor::create({255, 0, 255, 255}), 10000);
+        scene->addChild(pieces, 10001);
+    }
+    // Pixels of a box of the design (y up) that show the card.
+    static int magentaIn(const eng::Image& image, float x0, float y0, float x1, float y1) {
+        const float scale = static_cast<float>(image.height) / 2048;
+        int found = 0;
+        for (int y = static_cast<int>(y0 * scale); y < static_cast<int>(y1 * scale); ++y)
+            for (int x = static_cast<int>(x0 * scale); x < static_cast<int>(x1 * scale); ++x) {
+                const uint8_t* p = &image.pixels[static_cast<size_t>(
+                    ((image.height - 1 - y) * image.width + x) * 4)];
+                if (p[0] > p[1] + 60 && p[2] > p[1] + 60) ++found;
+            }
+        return found;
+    }
+};
+
+TEST_P(MolePieces, MeetWithoutGaps) {
+    startMatch(MoleGame::kMacro);
+    eng::Node* both = eng::Node::create();
+    CSNode* board = CSNode::create("mole_bg.csb", "", false);
+    CSNode* hole = CSNode::create("mole_hole.csb", "", false);
+    ASSERT_TRUE(board && board->getRootNode() && hole && hole->getRootNode());
+    for (eng::Node* child : board->getRootNode()->getChildren())
+        child->setVisible(child->getName() == "island");
+    for (eng::Node* child : hole->getRootNode()->getChildren())
+        child->setVisible(child->getName() != "mask_holder");
+    board->setPositionX(768);
+    hole->setPosition(768, 1400);
+    both->addChild(board);
+    both->addChild(hole);
+    layOnCard(both);
+    const eng::Image shot = screenshot("mole_pieces_" + std::to_string(GetParam()));
+    ASSERT_FALSE(shot.isEmpty());
+    // The island is solid from the player's edge up to its shore's lowest point.
+    EXPECT_EQ(magentaIn(shot, 0, 0, 1536, 708), 0);
+    // The mound and the front rim where their slices meet (60 and 130 either side of the
+    // middle): the mound's band above the opening, the rim's band below it.
+    for (float x : {-130.f, -60.f, 60.f, 130.f}) {
+        SCOPED_TRACE(x);
+        const bool outer = x == -130.f || x == 130.f;
+        for (float band : {outer ? 1400 + 38 : 1400 + 50, outer ? 1400 - 34 : 1400 - 52})
+            EXPECT_EQ(magentaIn(shot, 768 + x - 4, band - 4, 768 + x + 4, band + 4), 0);
+    }
+    EXPECT_GT(magentaIn(shot, 0, 900, 1536, 1000), 0);  // the card shows above the island
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, MolePieces, ::testing::Values(1536, 768),
+                         [](const ::testing::TestParamInfo<int>& size) {
+                             return "Wide" + std::to_string(size.param);
+                         });
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
+#include "engine/director/Director.h"
 #include "engine/render/LabelAtlas.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
 #include "games/race/RaceBot.h"
@@ -30,7 +33,8 @@ protected:
                 const uint8_t* b =
                     &image.pixels[static_cast<size_t>(((h - 1 - row) * w + (w - 1 - col)) * 4)];
                 int most = 0;
-                for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(a[c] - b[c]));
+                for (int c = 0; c < 3; ++c)
+                    most = std::max(most, std::abs(a[c] - b[c]));
                 differ += most > 40 ? 1 : 0;
             }
         return static_cast<float>(differ) / static_cast<float>(all);
@@ -112,5 +116,65 @@ TEST_F(RaceStartPictures, StartScreenTutorial) {
     EXPECT_FALSE(log.contains("missing: animation tuto/tuto_race.csb"));
     EXPECT_FALSE(log.contains("missing: frame race_"));
 }
+
+}  // namespace
+
+namespace {
+
+// The far country is drawn in pieces (its solid ground, stretches of skyline, the clouds
+// apart), the guard rail as its beam over its posts. Laid on their own over a magenta card,
+// at full and at half sheet density, no magenta may show through their solid parts, across
+// the seams between the pieces included.
+class RaceScenePieces : public PictureTest<>, public ::testing::WithParamInterface<int> {
+protected:
+    RaceScenePieces()
+        : PictureTest({static_cast<float>(GetParam()), static_cast<float>(GetParam()) * 4 / 3}) {}
+
+    // Pixels of a box of the design (y up) that show the card.
+    static int magentaIn(const eng::Image& image, float x0, float y0, float x1, float y1) {
+        const float scale = static_cast<float>(image.height) / 2048;
+        int found = 0;
+        for (int y = static_cast<int>(y0 * scale); y < static_cast<int>(y1 * scale); ++y)
+            for (int x = static_cast<int>(x0 * scale); x < static_cast<int>(x1 * scale); ++x) {
+                const uint8_t* p = &image.pixels[static_cast<size_t>(
+                    ((image.height - 1 - y) * image.width + x) * 4)];
+                if (p[0] > p[1] + 60 && p[2] > p[1] + 60) ++found;
+            }
+        return found;
+    }
+};
+
+TEST_P(RaceScenePieces, MeetWithoutGaps) {
+    startMatch(RaceGame::kMacro);
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    scene->addChild(eng::LayerColor::create({255, 0, 255, 255}), 10000);
+    CSNode* country = CSNode::create("race_bg_landscape.csb", "", false);
+    ASSERT_NE(country, nullptr);
+    scene->addChild(country, 10001);
+    CSNode* rail = CSNode::create("race_rail.csb", "", false);
+    ASSERT_NE(rail, nullptr);
+    rail->setPositionY(1300);
+    scene->addChild(rail, 10001);
+    const eng::Image shot = screenshot("race_scene_pieces_" + std::to_string(GetParam()));
+    ASSERT_FALSE(shot.isEmpty());
+    // Solid from its foot to just under the far hill's lowest dip (178 up).
+    EXPECT_EQ(magentaIn(shot, 0, 0, 1536, 178), 0);
+    // The card still shows in the sky above it: the test can see a gap.
+    EXPECT_GT(magentaIn(shot, 0, 500, 1536, 600), 0);
+    // The guard rail's beam is whole, and stands on its six posts, 256 apart.
+    EXPECT_EQ(magentaIn(shot, 0, 1300 + 52, 1536, 1300 + 98), 0);
+    for (int post = 0; post < 6; ++post) {
+        SCOPED_TRACE(post);
+        const float middle = 56 + 256 * static_cast<float>(post);
+        EXPECT_EQ(magentaIn(shot, middle - 6, 1300 + 4, middle + 6, 1300 + 44), 0);
+        EXPECT_GT(magentaIn(shot, middle + 40, 1300 + 4, middle + 80, 1300 + 44), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, RaceScenePieces, ::testing::Values(1536, 768),
+                         [](const ::testing::TestParamInfo<int>& size) {
+                             return "Wide" + std::to_string(size.param);
+                         });
 
 }  // namespace
