@@ -59,9 +59,25 @@ std::string dataFolder() {
 
 struct Run {
     double firstFrameSeconds = -1;  // from fork to the first-frame line
+    // The launch steps the game marks (--trace-launch), in seconds from fork, in order.
+    std::vector<std::pair<std::string, double>> steps;
     long peakKilobytes = 0;
     bool ok = false;
 };
+
+// "launch step: <what> at <seconds>" lines, CLOCK_MONOTONIC's seconds as this process reads
+// them too.
+void readSteps(const std::string& log, double start,
+               std::vector<std::pair<std::string, double>>& steps) {
+    const std::string tag = "launch step: ";
+    for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1)) {
+        const size_t end = log.find('\n', at);
+        const std::string line = log.substr(at + tag.size(), end - at - tag.size());
+        const size_t split = line.rfind(" at ");
+        if (split == std::string::npos) continue;
+        steps.emplace_back(line.substr(0, split), std::atof(line.c_str() + split + 4) - start);
+    }
+}
 
 // Runs the game with `args`, reading its log as it comes. With `endAfter`, the run is ended
 // (as a window closed) kEndScreenSeconds after a log line holding it.
@@ -113,6 +129,7 @@ Run runGame(const std::vector<std::string>& args, const std::string& endAfter = 
         }
     }
     close(pipeEnds[0]);
+    readSteps(log, start, run.steps);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
@@ -191,7 +208,26 @@ std::vector<std::string> splitList(const std::string& text) {
     return items;
 }
 
-const std::vector<std::string> kLaunchArgs{"--frames", "1", "--render-every", "1"};
+const std::vector<std::string> kLaunchArgs{"--frames", "1", "--render-every", "1",
+                                           "--trace-launch"};
+
+// The launch steps of several runs: each step's median time from fork, in the order of the
+// first run.
+struct Steps {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> times;
+    void add(const Run& run) {
+        for (const auto& [name, seconds] : run.steps) {
+            auto it = std::find(names.begin(), names.end(), name);
+            if (it == names.end()) {
+                names.push_back(name);
+                times.emplace_back();
+                it = names.end() - 1;
+            }
+            times[static_cast<size_t>(it - names.begin())].push_back(seconds * 1000);
+        }
+    }
+};
 
 std::vector<std::string> withOld(std::vector<std::string> args, bool old) {
     if (old) args.push_back("--old-drawing");
@@ -201,7 +237,7 @@ std::vector<std::string> withOld(std::vector<std::string> args, bool old) {
 // Launch times in ms, new [0] and old [1]. Each round runs new and old warm, then new and old
 // cold (evicting before each), so that what else the machine does falls on all four alike.
 bool measureLaunch(int runs, std::vector<double> (&warm)[2], std::vector<double> (&cold)[2],
-                   Eviction& eviction) {
+                   Steps (&steps)[2][2], Eviction& eviction) {
     for (int i = 0; i < runs; ++i) {
         for (bool evicted : {false, true}) {
             for (int old = 0; old < 2; ++old) {
@@ -209,17 +245,27 @@ bool measureLaunch(int runs, std::vector<double> (&warm)[2], std::vector<double>
                 Run r = runGame(withOld(kLaunchArgs, old));
                 if (!r.ok || r.firstFrameSeconds < 0) return false;
                 (evicted ? cold : warm)[old].push_back(r.firstFrameSeconds * 1000);
+                steps[evicted][old].add(r);
             }
         }
     }
     return true;
 }
 
-void printLaunch(const char* kind, int runs, const std::vector<double> (&times)[2]) {
+void printLaunch(const char* kind, int runs, const std::vector<double> (&times)[2],
+                 const Steps (&steps)[2]) {
     std::printf(
         "launch to first frame, %s, %d runs: median %.1f ms, least %.1f ms (old: median "
         "%.1f ms, least %.1f ms)\n",
         kind, runs, median(times[0]), least(times[0]), median(times[1]), least(times[1]));
+    // Where the time goes: each step's median, in ms from the start of the process.
+    for (int old = 0; old < 2; ++old) {
+        std::printf("  %s steps, ms from start:", old ? "old" : "new");
+        for (size_t i = 0; i < steps[old].names.size(); ++i)
+            std::printf("%s %s %.1f", i ? "," : "", steps[old].names[i].c_str(),
+                        median(steps[old].times[i]));
+        std::printf("\n");
+    }
     std::fflush(stdout);
 }
 
@@ -252,14 +298,15 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> warm[2], cold[2];
+    Steps steps[2][2];  // [cold][old]
     Eviction eviction;
     runGame(kLaunchArgs);  // the page cache holds the game's files from here on
-    if (!measureLaunch(runs, warm, cold, eviction)) {
+    if (!measureLaunch(runs, warm, cold, steps, eviction)) {
         std::printf("launch could not be measured (no first-frame line)\n");
         return 1;
     }
-    printLaunch("warm", runs, warm);
-    printLaunch("cold", runs, cold);
+    printLaunch("warm", runs, warm, steps[0]);
+    printLaunch("cold", runs, cold, steps[1]);
     std::printf(
         "  cold: the executable and %zu data files (%zu pages) evicted before each run; "
         "%zu pages stayed in the page cache\n",

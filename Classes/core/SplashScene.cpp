@@ -1,5 +1,10 @@
 #include "core/SplashScene.h"
 
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+
 #include "core/AppInfo.h"
 #include "core/Global.h"
 #include "core/ScreenFactory.h"
@@ -9,10 +14,25 @@
 #include "engine/render/Label.h"
 #include "engine/render/ShapeNode.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Image.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Layer.h"
+#include "engine/store/FileUtils.h"
 
 namespace {
 constexpr const char* kShortcutKey = "SplashScene.shortcut";
+constexpr const char* kPictureKey = "SplashScene.picture";
+
+// The picture read ahead of launching: premultiplied pixels, or nothing for a file that is
+// not a readable PNG.
+struct PictureAhead {
+    std::string path;
+    std::future<std::optional<eng::Image>> pixels;
+};
+std::optional<PictureAhead>& pictureAhead() {
+    static std::optional<PictureAhead> ahead;
+    return ahead;
+}
 
 eng::Node* pawPrint(const eng::Color4B& color) {
     auto* paw = eng::ShapeNode::create();
@@ -67,17 +87,76 @@ SplashScene* SplashScene::create() {
 
 bool SplashScene::init() {
     if (!Scene::init()) return false;
+    if (pictureAhead()) {
+        // Until the picture is in, the splash is the black of an empty screen, as the picture
+        // at no size would show it.
+        schedule([this](float) { waitForPicture(); }, 0, kPictureKey);
+        return true;
+    }
+    showPictureFromFile();
+    return true;
+}
+
+void SplashScene::showPictureFromFile() {
     const eng::Size win = eng::Director::getInstance()->getWinSize();
     eng::Sprite* picture = eng::Sprite::create(kPicture);
     const float height = picture->getContentSize().height;
     // Without the picture the splash is drawn, so the first thing on screen is never black.
-    eng::Node* shown = picture;
-    float fill = height > 0 ? win.height / height : 1.0f;
     if (height <= 0) {
-        addChild(eng::LayerGradient::create({255, 196, 92, 255}, {236, 98, 132, 255}));
-        shown = drawnSplash();
-        fill = 1.0f;
+        showDrawnSplash();
+    } else {
+        show(picture, win.height / height);
     }
+}
+
+void SplashScene::readPictureAhead() {
+    const std::string path = eng::FileUtils::instance().fullPathFor(kPicture);
+    if (path.empty()) return;  // the splash reports it missing when it looks for it
+    pictureAhead() = PictureAhead{path, std::async(std::launch::async, [path] {
+                                      std::optional<eng::Image> image = eng::readPng(path);
+                                      if (image) image->premultiplyAlpha();
+                                      return image;
+                                  })};
+}
+
+void SplashScene::waitForPicture() {
+    // The first frame goes out before the picture is taken: at no size it shows nothing, and
+    // its upload would only hold that frame back.
+    if (pictureTicks_++ == 0) return;
+    if (!pictureAhead()) {
+        // Another splash took it.
+        unschedule(kPictureKey);
+        showPictureFromFile();
+        return;
+    }
+    PictureAhead& ahead = *pictureAhead();
+    if (ahead.pixels.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    unschedule(kPictureKey);
+    std::optional<eng::Image> pixels = ahead.pixels.get();
+    const std::string path = ahead.path;
+    pictureAhead().reset();
+    if (!pixels || pixels->isEmpty()) {
+        eng::log("splash: %s is not a readable PNG; the splash is drawn instead", path.c_str());
+        showDrawnSplash();
+        return;
+    }
+    eng::Texture* texture = eng::Texture::createPremultiplied(std::move(*pixels));
+    texture->setPath(path);
+    // Once uploaded the pixels go; a new context reads the file again.
+    texture->setReloader([path] { return eng::readPng(path); });
+    eng::Sprite* picture = eng::Sprite::createWithTexture(texture);
+    show(picture, eng::Director::getInstance()->getWinSize().height /
+                      picture->getContentSize().height);
+}
+
+void SplashScene::showDrawnSplash() {
+    addChild(eng::LayerGradient::create({255, 196, 92, 255}, {236, 98, 132, 255}));
+    show(drawnSplash(), 1.0f);
+}
+
+// Grows from nothing to `fill`, then loading starts, and the intro follows.
+void SplashScene::show(eng::Node* shown, float fill) {
+    const eng::Size win = eng::Director::getInstance()->getWinSize();
     shown->setPosition(win.width / 2, win.height / 2);
     addChild(shown);
     shown->setScale(0);
@@ -87,7 +166,6 @@ bool SplashScene::init() {
         eng::DelayTime::create(kHoldSeconds),
         eng::CallFunc::create([this] { over(); }),
     }));
-    return true;
 }
 
 void SplashScene::setShortcut(int gameMacro, int aiLevel) {

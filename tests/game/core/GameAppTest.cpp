@@ -1,3 +1,7 @@
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "core/BaseScene.h"
 #include "core/GameApp.h"
 #include "core/Global.h"
@@ -28,6 +32,15 @@ protected:
         eng::FileUtils::instance().setSearchPaths({""});
         screens::setBuilder(screens::Screen::Intro, [] { return named("intro"); });
         screens::setBuilder(screens::Screen::Start, [] { return named("start"); });
+    }
+    // Frames, a few milliseconds apart, until `condition` holds: a worker thread is reading.
+    bool stepWhileReading(const std::function<bool()>& condition) {
+        return stepUntil(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return condition();
+            },
+            1000);
     }
     std::string runningName() {
         eng::Scene* scene = director().getRunningScene();
@@ -80,21 +93,40 @@ TEST_F(GameAppTest, SplashLoadsThenOpensTheIntro) {
     EXPECT_EQ(runningName(), "intro") << "about 2.4 s after launch";
 }
 
-TEST_F(GameAppTest, TheSplashShowsThePictureReadAheadOfLaunching) {
+// The first frame goes out without waiting for the picture read ahead; the picture comes in a
+// frame or two later and grows from nothing to the window's height.
+TEST_F(GameAppTest, TheSplashShowsThePictureReadAheadOnALaterFrame) {
     eng::Image picture(8, 6, {200, 100, 50, 255});
     writeData(SplashScene::kPicture, eng::encodePng(picture).value());
-    eng::TextureCache& textures = eng::TextureCache::getInstance();
     GameApp::prefetchFirstScreen();
-    EXPECT_TRUE(textures.isPrefetching(SplashScene::kPicture));
     GameApp app;
     app.applicationDidFinishLaunching();
-    EXPECT_FALSE(textures.isPrefetching(SplashScene::kPicture)) << "the splash took it";
-    eng::Texture* shown = textures.getTextureForKey(SplashScene::kPicture);
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->getImage().pixelAt(3, 2), picture.pixelAt(3, 2));
+    step();
     const eng::Node* splash = director().getRunningScene();
+    ASSERT_NE(dynamic_cast<const SplashScene*>(splash), nullptr);
+    EXPECT_TRUE(splash->getChildren().empty()) << "the first frame is an empty screen";
+    ASSERT_TRUE(stepWhileReading([&] { return !splash->getChildren().empty(); }));
     ASSERT_EQ(splash->getChildren().size(), 1u) << "the picture, not the drawn stand-in";
-    EXPECT_EQ(dynamic_cast<const eng::Sprite*>(splash->getChildren()[0])->getTexture(), shown);
+    const auto* shown = dynamic_cast<const eng::Sprite*>(splash->getChildren()[0]);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getTexture()->getImage().pixelAt(3, 2), picture.pixelAt(3, 2));
+    EXPECT_LT(shown->getScale(), 0.1f);
+    stepSeconds(SplashScene::kGrowSeconds + 0.1);
+    EXPECT_FLOAT_EQ(shown->getScale(), winSize().height / 6);
+}
+
+TEST_F(GameAppTest, ADamagedPictureReadAheadGivesTheDrawnSplash) {
+    test::LogCapture log;
+    writeData(SplashScene::kPicture, "not a picture");
+    GameApp::prefetchFirstScreen();
+    GameApp app;
+    app.applicationDidFinishLaunching();
+    const eng::Node* splash = director().getRunningScene();
+    ASSERT_TRUE(stepWhileReading([&] { return splash && !splash->getChildren().empty(); }));
+    EXPECT_TRUE(log.contains("is not a readable PNG; the splash is drawn instead"));
+    EXPECT_EQ(splash->getChildren().size(), 2u) << "the gradient and the drawn paw and name";
+    stepSeconds(2.6);
+    EXPECT_EQ(runningName(), "intro");
 }
 
 TEST_F(GameAppTest, ShortcutOpensTheGamesStartScreenRightAfterLoading) {
