@@ -1,6 +1,5 @@
 #include "core/SplashScene.h"
 
-#include <chrono>
 #include <future>
 #include <optional>
 #include <string>
@@ -21,7 +20,7 @@
 
 namespace {
 constexpr const char* kShortcutKey = "SplashScene.shortcut";
-constexpr const char* kPictureKey = "SplashScene.picture";
+constexpr const char* kStartKey = "SplashScene.start";
 
 // The picture read ahead of launching: premultiplied pixels, or nothing for a file that is
 // not a readable PNG.
@@ -87,25 +86,44 @@ SplashScene* SplashScene::create() {
 
 bool SplashScene::init() {
     if (!Scene::init()) return false;
-    if (pictureAhead()) {
-        // Until the picture is in, the splash is the black of an empty screen, as the picture
-        // at no size would show it.
-        schedule([this](float) { waitForPicture(); }, 0, kPictureKey);
-        return true;
-    }
-    showPictureFromFile();
+    // What the splash shows grows from nothing to fill the window's height, then loading
+    // starts, and the intro follows. The first frame shows it at no size, that is nothing, so
+    // it goes out without the picture; the growing starts on the second.
+    const eng::Size win = eng::Director::getInstance()->getWinSize();
+    grower_ = eng::Node::create();
+    grower_->setPosition(win.width / 2, win.height / 2);
+    grower_->setScale(0);
+    addChild(grower_);
+    if (!pictureAhead()) showPictureFromFile();
+    schedule([this](float) { startGrowing(); }, 0, kStartKey);
     return true;
 }
 
+void SplashScene::startGrowing() {
+    if (!firstFrameGone_) {
+        firstFrameGone_ = true;
+        return;
+    }
+    unschedule(kStartKey);
+    // The picture read ahead is taken now, waiting for the worker if it is not done yet (it
+    // has had the driver's start and the first frame to decode it).
+    if (pictureAhead()) takePictureReadAhead();
+    if (grower_->getChildren().empty()) showPictureFromFile();  // another splash took it
+    grower_->runAction(eng::Sequence::create({
+        eng::EaseSineOut::create(eng::ScaleTo::create(kGrowSeconds, 1.0f)),
+        eng::CallFunc::create([this] { load(); }),
+        eng::DelayTime::create(kHoldSeconds),
+        eng::CallFunc::create([this] { over(); }),
+    }));
+}
+
 void SplashScene::showPictureFromFile() {
-    const eng::Size win = eng::Director::getInstance()->getWinSize();
     eng::Sprite* picture = eng::Sprite::create(kPicture);
-    const float height = picture->getContentSize().height;
     // Without the picture the splash is drawn, so the first thing on screen is never black.
-    if (height <= 0) {
+    if (picture->getContentSize().height <= 0) {
         showDrawnSplash();
     } else {
-        show(picture, win.height / height);
+        show(picture);
     }
 }
 
@@ -119,21 +137,9 @@ void SplashScene::readPictureAhead() {
                                   })};
 }
 
-void SplashScene::waitForPicture() {
-    // The first frame goes out before the picture is taken: at no size it shows nothing, and
-    // its upload would only hold that frame back.
-    if (pictureTicks_++ == 0) return;
-    if (!pictureAhead()) {
-        // Another splash took it.
-        unschedule(kPictureKey);
-        showPictureFromFile();
-        return;
-    }
-    PictureAhead& ahead = *pictureAhead();
-    if (ahead.pixels.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    unschedule(kPictureKey);
-    std::optional<eng::Image> pixels = ahead.pixels.get();
-    const std::string path = ahead.path;
+void SplashScene::takePictureReadAhead() {
+    std::optional<eng::Image> pixels = pictureAhead()->pixels.get();
+    const std::string path = pictureAhead()->path;
     pictureAhead().reset();
     if (!pixels || pixels->isEmpty()) {
         eng::log("splash: %s is not a readable PNG; the splash is drawn instead", path.c_str());
@@ -144,28 +150,19 @@ void SplashScene::waitForPicture() {
     texture->setPath(path);
     // Once uploaded the pixels go; a new context reads the file again.
     texture->setReloader([path] { return eng::readPng(path); });
-    eng::Sprite* picture = eng::Sprite::createWithTexture(texture);
-    show(picture, eng::Director::getInstance()->getWinSize().height /
-                      picture->getContentSize().height);
+    show(eng::Sprite::createWithTexture(texture));
 }
 
 void SplashScene::showDrawnSplash() {
-    addChild(eng::LayerGradient::create({255, 196, 92, 255}, {236, 98, 132, 255}));
-    show(drawnSplash(), 1.0f);
+    addChild(eng::LayerGradient::create({255, 196, 92, 255}, {236, 98, 132, 255}), -1);
+    grower_->addChild(drawnSplash());
 }
 
-// Grows from nothing to `fill`, then loading starts, and the intro follows.
-void SplashScene::show(eng::Node* shown, float fill) {
-    const eng::Size win = eng::Director::getInstance()->getWinSize();
-    shown->setPosition(win.width / 2, win.height / 2);
-    addChild(shown);
-    shown->setScale(0);
-    shown->runAction(eng::Sequence::create({
-        eng::EaseSineOut::create(eng::ScaleTo::create(kGrowSeconds, fill)),
-        eng::CallFunc::create([this] { load(); }),
-        eng::DelayTime::create(kHoldSeconds),
-        eng::CallFunc::create([this] { over(); }),
-    }));
+// A picture fills the window's height once grown.
+void SplashScene::show(eng::Sprite* picture) {
+    picture->setScale(eng::Director::getInstance()->getWinSize().height /
+                      picture->getContentSize().height);
+    grower_->addChild(picture);
 }
 
 void SplashScene::setShortcut(int gameMacro, int aiLevel) {

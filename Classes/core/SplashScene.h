@@ -4,6 +4,7 @@
 
 namespace eng {
 class Node;
+class Sprite;
 }
 
 // The first scene: the splash picture grows to fill the window height, Global starts its
@@ -19,10 +20,9 @@ public:
     bool init() override;
 
     // Starts reading and decoding the picture on a worker thread (the launch does it while
-    // the driver starts). A splash made after it does not wait for the picture: the first
-    // frame, where the picture would be drawn at no size, goes out without it, and the
-    // picture comes in, to grow from nothing, on a later frame once it is decoded. Without a
-    // read started ahead the splash reads the picture itself, before its first frame.
+    // the driver starts). A splash made after it does not wait for the picture for its first
+    // frame, which shows the picture at no size: it takes it on the second, when the growing
+    // starts. Without a read started ahead the splash reads the picture itself, at once.
     static void readPictureAhead();
 
     // A game macro (0..12) and a computer level (-1: two players); set before the scene runs.
@@ -35,13 +35,15 @@ protected:
     SplashScene() = default;
 
 private:
-    void waitForPicture();
+    void startGrowing();
+    void takePictureReadAhead();
     void showPictureFromFile();
-    void show(eng::Node* shown, float fill);
+    void show(eng::Sprite* picture);
     void showDrawnSplash();
     void waitForLoading();
 
-    int pictureTicks_ = 0;
+    eng::Node* grower_ = nullptr;  // holds the picture, or the drawn splash
+    bool firstFrameGone_ = false;
 
     int shortcutGame_ = -1;
     int shortcutLevel_ = -1;

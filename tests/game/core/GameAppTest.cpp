@@ -1,7 +1,3 @@
-#include <chrono>
-#include <functional>
-#include <thread>
-
 #include "core/BaseScene.h"
 #include "core/GameApp.h"
 #include "core/Global.h"
@@ -10,6 +6,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/notify/NotificationCenter.h"
 #include "engine/render/Sprite.h"
+#include "engine/scene/Layer.h"
 #include "engine/store/Settings.h"
 #include "game/core/GameFixture.h"
 #include "persistence/Utility.h"
@@ -32,15 +29,6 @@ protected:
         eng::FileUtils::instance().setSearchPaths({""});
         screens::setBuilder(screens::Screen::Intro, [] { return named("intro"); });
         screens::setBuilder(screens::Screen::Start, [] { return named("start"); });
-    }
-    // Frames, a few milliseconds apart, until `condition` holds: a worker thread is reading.
-    bool stepWhileReading(const std::function<bool()>& condition) {
-        return stepUntil(
-            [&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                return condition();
-            },
-            1000);
     }
     std::string runningName() {
         eng::Scene* scene = director().getRunningScene();
@@ -93,9 +81,9 @@ TEST_F(GameAppTest, SplashLoadsThenOpensTheIntro) {
     EXPECT_EQ(runningName(), "intro") << "about 2.4 s after launch";
 }
 
-// The first frame goes out without waiting for the picture read ahead; the picture comes in a
-// frame or two later and grows from nothing to the window's height.
-TEST_F(GameAppTest, TheSplashShowsThePictureReadAheadOnALaterFrame) {
+// The first frame goes out without waiting for the picture read ahead: it would show it at no
+// size. The second takes it, and the picture grows from there to fill the window's height.
+TEST_F(GameAppTest, TheSplashTakesThePictureReadAheadOnTheSecondFrame) {
     eng::Image picture(8, 6, {200, 100, 50, 255});
     writeData(SplashScene::kPicture, eng::encodePng(picture).value());
     GameApp::prefetchFirstScreen();
@@ -104,15 +92,17 @@ TEST_F(GameAppTest, TheSplashShowsThePictureReadAheadOnALaterFrame) {
     step();
     const eng::Node* splash = director().getRunningScene();
     ASSERT_NE(dynamic_cast<const SplashScene*>(splash), nullptr);
-    EXPECT_TRUE(splash->getChildren().empty()) << "the first frame is an empty screen";
-    ASSERT_TRUE(stepWhileReading([&] { return !splash->getChildren().empty(); }));
-    ASSERT_EQ(splash->getChildren().size(), 1u) << "the picture, not the drawn stand-in";
-    const auto* shown = dynamic_cast<const eng::Sprite*>(splash->getChildren()[0]);
-    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(splash->getChildren().size(), 1u);
+    const eng::Node* grower = splash->getChildren()[0];
+    EXPECT_TRUE(grower->getChildren().empty()) << "the first frame is an empty screen";
+    EXPECT_EQ(grower->getScale(), 0.0f);
+    step();
+    ASSERT_EQ(grower->getChildren().size(), 1u);
+    const auto* shown = dynamic_cast<const eng::Sprite*>(grower->getChildren()[0]);
+    ASSERT_NE(shown, nullptr) << "the picture, not the drawn stand-in";
     EXPECT_EQ(shown->getTexture()->getImage().pixelAt(3, 2), picture.pixelAt(3, 2));
-    EXPECT_LT(shown->getScale(), 0.1f);
-    stepSeconds(SplashScene::kGrowSeconds + 0.1);
-    EXPECT_FLOAT_EQ(shown->getScale(), winSize().height / 6);
+    stepSeconds(SplashScene::kGrowSeconds);
+    EXPECT_FLOAT_EQ(grower->getScale() * shown->getScale(), winSize().height / 6);
 }
 
 TEST_F(GameAppTest, ADamagedPictureReadAheadGivesTheDrawnSplash) {
@@ -121,10 +111,13 @@ TEST_F(GameAppTest, ADamagedPictureReadAheadGivesTheDrawnSplash) {
     GameApp::prefetchFirstScreen();
     GameApp app;
     app.applicationDidFinishLaunching();
-    const eng::Node* splash = director().getRunningScene();
-    ASSERT_TRUE(stepWhileReading([&] { return splash && !splash->getChildren().empty(); }));
+    step(2);
     EXPECT_TRUE(log.contains("is not a readable PNG; the splash is drawn instead"));
-    EXPECT_EQ(splash->getChildren().size(), 2u) << "the gradient and the drawn paw and name";
+    const eng::Node* splash = director().getRunningScene();
+    ASSERT_EQ(splash->getChildren().size(), 2u) << "the gradient and the drawn paw and name";
+    for (const eng::Node* child : splash->getChildren())
+        if (dynamic_cast<const eng::LayerGradient*>(child))
+            EXPECT_LT(child->getLocalZOrder(), 0) << "the gradient is behind";
     stepSeconds(2.6);
     EXPECT_EQ(runningName(), "intro");
 }
