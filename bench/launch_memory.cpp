@@ -101,8 +101,9 @@ Run runGame(const std::vector<std::string>& args, const std::string& endAfter = 
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         close(pipeEnds[0]);
-        std::vector<std::string> all{gameExecutable(against), "--headless",  "--writable-dir",
-                                     writable,                "--resources", dataFolder(against)};
+        std::vector<std::string> all{gameExecutable(against), "--headless",
+                                     "--writable-dir",        writable,
+                                     "--resources",           dataFolder(against)};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all)
@@ -248,8 +249,7 @@ constexpr int kNew = 0, kOld = 1, kAgainst = 2, kKinds = 3;
 // each), so that what else the machine does falls on all alike. Only this build is asked to
 // trace its steps: another may not know the option.
 bool measureLaunch(int runs, std::vector<double> (&warm)[kKinds],
-                   std::vector<double> (&cold)[kKinds], Steps (&steps)[2][2],
-                   Eviction& eviction) {
+                   std::vector<double> (&cold)[kKinds], Steps (&steps)[2][2], Eviction& eviction) {
     const int kinds = againstExecutable.empty() ? 2 : 3;
     for (int i = 0; i < runs; ++i) {
         for (bool evicted : {false, true}) {
@@ -279,9 +279,10 @@ void printLaunch(const char* kind, int runs, const std::vector<double> (&times)[
         kind, runs, median(times[kNew]), least(times[kNew]), median(times[kOld]),
         least(times[kOld]));
     if (!againstExecutable.empty())
-        std::printf("  against %s: median %.1f ms, least %.1f ms (%.2fx the median of this build)\n",
-                    againstExecutable.c_str(), median(times[kAgainst]), least(times[kAgainst]),
-                    median(times[kAgainst]) / median(times[kNew]));
+        std::printf(
+            "  against %s: median %.1f ms, least %.1f ms (%.2fx the median of this build)\n",
+            againstExecutable.c_str(), median(times[kAgainst]), least(times[kAgainst]),
+            median(times[kAgainst]) / median(times[kNew]));
     // Where the time goes: each step's median, in ms from the start of the process.
     for (int old = 0; old < 2; ++old) {
         std::printf("  %s steps, ms from start:", old ? "old" : "new");

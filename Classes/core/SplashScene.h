@@ -5,7 +5,7 @@
 namespace eng {
 class Node;
 class Sprite;
-}
+}  // namespace eng
 
 // The first scene: the splash picture grows to fill the window height, Global starts its
 // loading, and 1.8 s later the intro opens. With a launch shortcut the intro is skipped: the

@@ -67,8 +67,8 @@ const MixerLibrary* mixerLibrary() {
         static MixerLibrary library;
         bool complete = true;
         auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                dlsym(handle, name));
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
             if (!function) {
                 log("audio: %s has no %s; sound is off", kMixerLibrary, name);
                 complete = false;

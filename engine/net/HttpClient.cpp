@@ -65,15 +65,14 @@ const CurlLibrary* curlLibrary() {
     static const CurlLibrary* opened = []() -> const CurlLibrary* {
         void* handle = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
-            eng::log("http: cannot open %s (%s); no request can be made", kCurlLibrary,
-                     dlerror());
+            eng::log("http: cannot open %s (%s); no request can be made", kCurlLibrary, dlerror());
             return nullptr;
         }
         static CurlLibrary library;
         bool complete = true;
         auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                dlsym(handle, name));
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
             if (!function) {
                 eng::log("http: %s has no %s; no request can be made", kCurlLibrary, name);
                 complete = false;
@@ -107,8 +106,7 @@ bool initCurlOnce() {
     static const bool ready = [] {
         if (!curlLibrary()) return false;
         const CURLcode code = curl().global_init(CURL_GLOBAL_DEFAULT);
-        if (code != CURLE_OK)
-            eng::log("http: libcurl init failed: %s", curl().easy_strerror(code));
+        if (code != CURLE_OK) eng::log("http: libcurl init failed: %s", curl().easy_strerror(code));
         return code == CURLE_OK;
     }();
     return ready;
@@ -292,7 +290,8 @@ void HttpWorker::configure(Transfer& transfer) {
     // These are libcurl's defaults; spelled out because they must never change.
     curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.caBundle.empty()) curl().easy_setopt(easy, CURLOPT_CAINFO, request.caBundle.c_str());
+    if (!request.caBundle.empty())
+        curl().easy_setopt(easy, CURLOPT_CAINFO, request.caBundle.c_str());
 
     const long timeoutMs = static_cast<long>(request.timeout.count());
     curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
@@ -305,7 +304,7 @@ void HttpWorker::configure(Transfer& transfer) {
     // Refuse early when the server announces the size; onBody catches the rest.
     if (request.maxBodyBytes > 0) {
         curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(request.maxBodyBytes));
+                           static_cast<curl_off_t>(request.maxBodyBytes));
     }
 
     curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpWorker::onBody);

@@ -19,8 +19,9 @@ protected:
     // Runs the game with SDL's off-screen driver; returns the exit code, the output in `log`.
     int run(const std::string& arguments, std::string& log, const std::string& environment = "") {
         const std::string logFile = dir_.file("run.log");
-        const std::string command = environment + " SDL_AUDIODRIVER=dummy " + game_ + " " + arguments +
-                                    " --writable-dir " + dir_.path() + " >" + logFile + " 2>&1";
+        const std::string command = environment + " SDL_AUDIODRIVER=dummy " + game_ + " " +
+                                    arguments + " --writable-dir " + dir_.path() + " >" + logFile +
+                                    " 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream in(logFile);
         std::stringstream text;
@@ -82,8 +83,8 @@ TEST_F(CommandLine, AutoplayWithoutAGameToursTheMenusAndEveryGameFromTheIntro) {
     ASSERT_EQ(run("--headless --autoplay --frames 250000 --time-url http://127.0.0.1:9/", log), 0)
         << log;
     for (const char* line :
-         {"autoplay: a tour of the menus", "autoplay: tour hockey two players",
-          "autoplay: unlock ", "autoplay: tour hockey computer level 0", "autoplay: tour done"})
+         {"autoplay: a tour of the menus", "autoplay: tour hockey two players", "autoplay: unlock ",
+          "autoplay: tour hockey computer level 0", "autoplay: tour done"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find("missing:"), std::string::npos) << log;
 }
@@ -92,7 +93,9 @@ TEST_F(CommandLine, AutoplayWithoutAGameToursTheMenusAndEveryGameFromTheIntro) {
 // device once loading reaches the sounds). The dynamic loader says when each library comes in.
 TEST_F(CommandLine, SoundAndNetworkLibrariesOpenAfterTheFirstFrame) {
     std::string log;
-    ASSERT_EQ(run("--headless --frames 150 --render-every 1 --trace-launch", log, "LD_DEBUG=files"), 0) << log;
+    ASSERT_EQ(run("--headless --frames 150 --render-every 1 --trace-launch", log, "LD_DEBUG=files"),
+              0)
+        << log;
     const size_t firstFrame = log.find("window: first frame drawn");
     ASSERT_NE(firstFrame, std::string::npos) << log;
     EXPECT_EQ(log.find("libcurl"), std::string::npos) << "no request was made";

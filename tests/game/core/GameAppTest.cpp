@@ -115,9 +115,11 @@ TEST_F(GameAppTest, ADamagedPictureReadAheadGivesTheDrawnSplash) {
     EXPECT_TRUE(log.contains("is not a readable PNG; the splash is drawn instead"));
     const eng::Node* splash = director().getRunningScene();
     ASSERT_EQ(splash->getChildren().size(), 2u) << "the gradient and the drawn paw and name";
-    for (const eng::Node* child : splash->getChildren())
-        if (dynamic_cast<const eng::LayerGradient*>(child))
+    for (const eng::Node* child : splash->getChildren()) {
+        if (dynamic_cast<const eng::LayerGradient*>(child)) {
             EXPECT_LT(child->getLocalZOrder(), 0) << "the gradient is behind";
+        }
+    }
     stepSeconds(2.6);
     EXPECT_EQ(runningName(), "intro");
 }
