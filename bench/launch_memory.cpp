@@ -17,6 +17,7 @@
 //
 //   build/default/bench/launch_memory [--runs N] [--sizes 640x1136,1080x1920]
 //                                     [--games mole,hockey] [--skip-memory]
+//                                     [--against OTHER_BUILD/pawtumble]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -50,22 +51,44 @@ std::filesystem::path buildFolder() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
 }
 
-std::string gameExecutable() {
-    return (buildFolder() / "pawtumble").string();
+// --against: another build's executable (its data folder beside it), launched in the same
+// rounds as a baseline.
+std::string againstExecutable;
+
+std::string gameExecutable(bool against = false) {
+    return against ? againstExecutable : (buildFolder() / "pawtumble").string();
 }
-std::string dataFolder() {
-    return (buildFolder() / "Resources").string();
+std::string dataFolder(bool against = false) {
+    return against ? (std::filesystem::path(againstExecutable).parent_path() / "Resources").string()
+                   : (buildFolder() / "Resources").string();
 }
 
 struct Run {
     double firstFrameSeconds = -1;  // from fork to the first-frame line
+    // The launch steps the game marks (--trace-launch), in seconds from fork, in order.
+    std::vector<std::pair<std::string, double>> steps;
     long peakKilobytes = 0;
     bool ok = false;
 };
 
+// "launch step: <what> at <seconds>" lines, CLOCK_MONOTONIC's seconds as this process reads
+// them too.
+void readSteps(const std::string& log, double start,
+               std::vector<std::pair<std::string, double>>& steps) {
+    const std::string tag = "launch step: ";
+    for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1)) {
+        const size_t end = log.find('\n', at);
+        const std::string line = log.substr(at + tag.size(), end - at - tag.size());
+        const size_t split = line.rfind(" at ");
+        if (split == std::string::npos) continue;
+        steps.emplace_back(line.substr(0, split), std::atof(line.c_str() + split + 4) - start);
+    }
+}
+
 // Runs the game with `args`, reading its log as it comes. With `endAfter`, the run is ended
 // (as a window closed) kEndScreenSeconds after a log line holding it.
-Run runGame(const std::vector<std::string>& args, const std::string& endAfter = "") {
+Run runGame(const std::vector<std::string>& args, const std::string& endAfter = "",
+            bool against = false) {
     Run run;
     const std::string writable =
         "/tmp/pawtumble-launch-" + std::to_string(::getpid()) + "-" + std::to_string(rand());
@@ -78,8 +101,9 @@ Run runGame(const std::vector<std::string>& args, const std::string& endAfter = 
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         close(pipeEnds[0]);
-        std::vector<std::string> all{gameExecutable(), "--headless",  "--writable-dir",
-                                     writable,         "--resources", dataFolder()};
+        std::vector<std::string> all{gameExecutable(against), "--headless",
+                                     "--writable-dir",        writable,
+                                     "--resources",           dataFolder(against)};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all)
@@ -113,6 +137,7 @@ Run runGame(const std::vector<std::string>& args, const std::string& endAfter = 
         }
     }
     close(pipeEnds[0]);
+    readSteps(log, start, run.steps);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
@@ -161,12 +186,13 @@ void evict(const std::string& path, Eviction& total) {
     close(fd);
 }
 
-Eviction evictGameFiles() {
+Eviction evictGameFiles(bool against) {
     Eviction total;
-    evict(gameExecutable(), total);
+    evict(gameExecutable(against), total);
     std::error_code error;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(
-             dataFolder(), std::filesystem::directory_options::follow_directory_symlink, error))
+             dataFolder(against), std::filesystem::directory_options::follow_directory_symlink,
+             error))
         if (entry.is_regular_file(error)) evict(entry.path().string(), total);
     return total;
 }
@@ -193,33 +219,78 @@ std::vector<std::string> splitList(const std::string& text) {
 
 const std::vector<std::string> kLaunchArgs{"--frames", "1", "--render-every", "1"};
 
+// The launch steps of several runs: each step's median time from fork, in the order of the
+// first run.
+struct Steps {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> times;
+    void add(const Run& run) {
+        for (const auto& [name, seconds] : run.steps) {
+            auto it = std::find(names.begin(), names.end(), name);
+            if (it == names.end()) {
+                names.push_back(name);
+                times.emplace_back();
+                it = names.end() - 1;
+            }
+            times[static_cast<size_t>(it - names.begin())].push_back(seconds * 1000);
+        }
+    }
+};
+
 std::vector<std::string> withOld(std::vector<std::string> args, bool old) {
     if (old) args.push_back("--old-drawing");
     return args;
 }
 
-// Launch times in ms, new [0] and old [1]. Each round runs new and old warm, then new and old
-// cold (evicting before each), so that what else the machine does falls on all four alike.
-bool measureLaunch(int runs, std::vector<double> (&warm)[2], std::vector<double> (&cold)[2],
-                   Eviction& eviction) {
+// The launches measured: this build new [0] and old [1], and the --against build [2].
+constexpr int kNew = 0, kOld = 1, kAgainst = 2, kKinds = 3;
+
+// Launch times in ms. Each round runs every kind warm, then every kind cold (evicting before
+// each), so that what else the machine does falls on all alike. Only this build is asked to
+// trace its steps: another may not know the option.
+bool measureLaunch(int runs, std::vector<double> (&warm)[kKinds],
+                   std::vector<double> (&cold)[kKinds], Steps (&steps)[2][2], Eviction& eviction) {
+    const int kinds = againstExecutable.empty() ? 2 : 3;
     for (int i = 0; i < runs; ++i) {
         for (bool evicted : {false, true}) {
-            for (int old = 0; old < 2; ++old) {
-                if (evicted) eviction = evictGameFiles();
-                Run r = runGame(withOld(kLaunchArgs, old));
+            for (int kind = 0; kind < kinds; ++kind) {
+                const bool against = kind == kAgainst;
+                if (evicted) {
+                    Eviction made = evictGameFiles(against);
+                    if (!against) eviction = made;
+                }
+                std::vector<std::string> args = withOld(kLaunchArgs, kind == kOld);
+                if (!against) args.push_back("--trace-launch");
+                Run r = runGame(args, "", against);
                 if (!r.ok || r.firstFrameSeconds < 0) return false;
-                (evicted ? cold : warm)[old].push_back(r.firstFrameSeconds * 1000);
+                (evicted ? cold : warm)[kind].push_back(r.firstFrameSeconds * 1000);
+                if (!against) steps[evicted][kind].add(r);
             }
         }
     }
     return true;
 }
 
-void printLaunch(const char* kind, int runs, const std::vector<double> (&times)[2]) {
+void printLaunch(const char* kind, int runs, const std::vector<double> (&times)[kKinds],
+                 const Steps (&steps)[2]) {
     std::printf(
         "launch to first frame, %s, %d runs: median %.1f ms, least %.1f ms (old: median "
         "%.1f ms, least %.1f ms)\n",
-        kind, runs, median(times[0]), least(times[0]), median(times[1]), least(times[1]));
+        kind, runs, median(times[kNew]), least(times[kNew]), median(times[kOld]),
+        least(times[kOld]));
+    if (!againstExecutable.empty())
+        std::printf(
+            "  against %s: median %.1f ms, least %.1f ms (%.2fx the median of this build)\n",
+            againstExecutable.c_str(), median(times[kAgainst]), least(times[kAgainst]),
+            median(times[kAgainst]) / median(times[kNew]));
+    // Where the time goes: each step's median, in ms from the start of the process.
+    for (int old = 0; old < 2; ++old) {
+        std::printf("  %s steps, ms from start:", old ? "old" : "new");
+        for (size_t i = 0; i < steps[old].names.size(); ++i)
+            std::printf("%s %s %.1f", i ? "," : "", steps[old].names[i].c_str(),
+                        median(steps[old].times[i]));
+        std::printf("\n");
+    }
     std::fflush(stdout);
 }
 
@@ -239,27 +310,36 @@ int main(int argc, char** argv) {
             games = splitList(argv[++i]);
         } else if (!std::strcmp(argv[i], "--skip-memory")) {
             memory = false;
+        } else if (!std::strcmp(argv[i], "--against") && i + 1 < argc) {
+            againstExecutable = std::filesystem::absolute(argv[++i]).string();
         } else {
             std::fprintf(stderr,
                          "usage: launch_memory [--runs N] [--sizes WxH,...] [--games a,b] "
-                         "[--skip-memory]\n");
+                         "[--skip-memory] [--against OTHER_BUILD/pawtumble]\n");
             return 2;
         }
     }
-    if (!std::filesystem::exists(gameExecutable())) {
-        std::fprintf(stderr, "launch_memory: %s is not built\n", gameExecutable().c_str());
-        return 1;
+    for (bool against : {false, true}) {
+        if (against && againstExecutable.empty()) continue;
+        if (!std::filesystem::exists(gameExecutable(against))) {
+            std::fprintf(stderr, "launch_memory: %s is not built\n",
+                         gameExecutable(against).c_str());
+            return 1;
+        }
     }
 
-    std::vector<double> warm[2], cold[2];
+    std::vector<double> warm[kKinds], cold[kKinds];
+    Steps steps[2][2];  // [cold][old]
     Eviction eviction;
-    runGame(kLaunchArgs);  // the page cache holds the game's files from here on
-    if (!measureLaunch(runs, warm, cold, eviction)) {
+    // The page cache holds the game's files from here on.
+    runGame(kLaunchArgs);
+    if (!againstExecutable.empty()) runGame(kLaunchArgs, "", true);
+    if (!measureLaunch(runs, warm, cold, steps, eviction)) {
         std::printf("launch could not be measured (no first-frame line)\n");
         return 1;
     }
-    printLaunch("warm", runs, warm);
-    printLaunch("cold", runs, cold);
+    printLaunch("warm", runs, warm, steps[0]);
+    printLaunch("cold", runs, cold, steps[1]);
     std::printf(
         "  cold: the executable and %zu data files (%zu pages) evicted before each run; "
         "%zu pages stayed in the page cache\n",

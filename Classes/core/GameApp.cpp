@@ -11,7 +11,6 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/notify/NotificationCenter.h"
-#include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/Settings.h"
@@ -43,7 +42,7 @@ int GameApp::resolveGame(const std::string& name) {
 // picture, and neither needs the other.
 void GameApp::prefetchFirstScreen() {
     eng::FileUtils::instance().setSearchPaths({Global::kDataFolder});
-    eng::TextureCache::getInstance().prefetch(SplashScene::kPicture);
+    SplashScene::readPictureAhead();
 }
 
 bool GameApp::applicationDidFinishLaunching() {

@@ -1,18 +1,37 @@
 #include "core/SplashScene.h"
 
+#include <future>
+#include <optional>
+#include <string>
+
 #include "core/AppInfo.h"
 #include "core/Global.h"
 #include "core/ScreenFactory.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/render/Image.h"
 #include "engine/render/Label.h"
 #include "engine/render/ShapeNode.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Layer.h"
+#include "engine/store/FileUtils.h"
 
 namespace {
 constexpr const char* kShortcutKey = "SplashScene.shortcut";
+constexpr const char* kStartKey = "SplashScene.start";
+
+// The picture read ahead of launching: premultiplied pixels, or nothing for a file that is
+// not a readable PNG.
+struct PictureAhead {
+    std::string path;
+    std::future<std::optional<eng::Image>> pixels;
+};
+std::optional<PictureAhead>& pictureAhead() {
+    static std::optional<PictureAhead> ahead;
+    return ahead;
+}
 
 eng::Node* pawPrint(const eng::Color4B& color) {
     auto* paw = eng::ShapeNode::create();
@@ -67,27 +86,83 @@ SplashScene* SplashScene::create() {
 
 bool SplashScene::init() {
     if (!Scene::init()) return false;
+    // What the splash shows grows from nothing to fill the window's height, then loading
+    // starts, and the intro follows. The first frame shows it at no size, that is nothing, so
+    // it goes out without the picture; the growing starts on the second.
     const eng::Size win = eng::Director::getInstance()->getWinSize();
-    eng::Sprite* picture = eng::Sprite::create(kPicture);
-    const float height = picture->getContentSize().height;
-    // Without the picture the splash is drawn, so the first thing on screen is never black.
-    eng::Node* shown = picture;
-    float fill = height > 0 ? win.height / height : 1.0f;
-    if (height <= 0) {
-        addChild(eng::LayerGradient::create({255, 196, 92, 255}, {236, 98, 132, 255}));
-        shown = drawnSplash();
-        fill = 1.0f;
+    grower_ = eng::Node::create();
+    grower_->setPosition(win.width / 2, win.height / 2);
+    grower_->setScale(0);
+    addChild(grower_);
+    if (!pictureAhead()) showPictureFromFile();
+    schedule([this](float) { startGrowing(); }, 0, kStartKey);
+    return true;
+}
+
+void SplashScene::startGrowing() {
+    if (!firstFrameGone_) {
+        firstFrameGone_ = true;
+        return;
     }
-    shown->setPosition(win.width / 2, win.height / 2);
-    addChild(shown);
-    shown->setScale(0);
-    shown->runAction(eng::Sequence::create({
-        eng::EaseSineOut::create(eng::ScaleTo::create(kGrowSeconds, fill)),
+    unschedule(kStartKey);
+    // The picture read ahead is taken now, waiting for the worker if it is not done yet (it
+    // has had the driver's start and the first frame to decode it).
+    if (pictureAhead()) takePictureReadAhead();
+    if (grower_->getChildren().empty()) showPictureFromFile();  // another splash took it
+    grower_->runAction(eng::Sequence::create({
+        eng::EaseSineOut::create(eng::ScaleTo::create(kGrowSeconds, 1.0f)),
         eng::CallFunc::create([this] { load(); }),
         eng::DelayTime::create(kHoldSeconds),
         eng::CallFunc::create([this] { over(); }),
     }));
-    return true;
+}
+
+void SplashScene::showPictureFromFile() {
+    eng::Sprite* picture = eng::Sprite::create(kPicture);
+    // Without the picture the splash is drawn, so the first thing on screen is never black.
+    if (picture->getContentSize().height <= 0) {
+        showDrawnSplash();
+    } else {
+        show(picture);
+    }
+}
+
+void SplashScene::readPictureAhead() {
+    const std::string path = eng::FileUtils::instance().fullPathFor(kPicture);
+    if (path.empty()) return;  // the splash reports it missing when it looks for it
+    pictureAhead() = PictureAhead{path, std::async(std::launch::async, [path] {
+                                      std::optional<eng::Image> image = eng::readPng(path);
+                                      if (image) image->premultiplyAlpha();
+                                      return image;
+                                  })};
+}
+
+void SplashScene::takePictureReadAhead() {
+    std::optional<eng::Image> pixels = pictureAhead()->pixels.get();
+    const std::string path = pictureAhead()->path;
+    pictureAhead().reset();
+    if (!pixels || pixels->isEmpty()) {
+        eng::log("splash: %s is not a readable PNG; the splash is drawn instead", path.c_str());
+        showDrawnSplash();
+        return;
+    }
+    eng::Texture* texture = eng::Texture::createPremultiplied(std::move(*pixels));
+    texture->setPath(path);
+    // Once uploaded the pixels go; a new context reads the file again.
+    texture->setReloader([path] { return eng::readPng(path); });
+    show(eng::Sprite::createWithTexture(texture));
+}
+
+void SplashScene::showDrawnSplash() {
+    addChild(eng::LayerGradient::create({255, 196, 92, 255}, {236, 98, 132, 255}), -1);
+    grower_->addChild(drawnSplash());
+}
+
+// A picture fills the window's height once grown.
+void SplashScene::show(eng::Sprite* picture) {
+    picture->setScale(eng::Director::getInstance()->getWinSize().height /
+                      picture->getContentSize().height);
+    grower_->addChild(picture);
 }
 
 void SplashScene::setShortcut(int gameMacro, int aiLevel) {

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/base/Log.h"
 #include "engine/store/FileUtils.h"
@@ -14,6 +16,7 @@ namespace eng {
 
 namespace {
 
+constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
 constexpr int kSampleRate = 44100;
 constexpr int kOutputChannels = 2;
 constexpr int kBufferFrames = 1024;
@@ -22,6 +25,89 @@ constexpr float kMaxPitch = 4.0f;
 constexpr int kUnitPitch = 100;  // pitches are cached in hundredths
 // The end screen counts up with a rising pitch, so a run makes a few dozen variants at most.
 constexpr size_t kMaxPitchedEffects = 48;
+
+// SDL2_mixer is opened with the sound device, not at launch: with its decoders and what they
+// bring in (FluidSynth, JACK, GLib, libsndfile and more) it was a good part of the dynamic
+// loader's work before the first frame. Every call below is made only once it is open.
+struct MixerLibrary {
+    decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&::Mix_FreeMusic) FreeMusic = nullptr;
+    decltype(&::Mix_GetChunk) GetChunk = nullptr;
+    decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&::Mix_HaltMusic) HaltMusic = nullptr;
+    decltype(&::Mix_Init) Init = nullptr;
+    decltype(&::Mix_LoadMUS) LoadMUS = nullptr;
+    decltype(&::Mix_LoadWAV) LoadWAV = nullptr;
+    decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&::Mix_Pause) Pause = nullptr;
+    decltype(&::Mix_PauseMusic) PauseMusic = nullptr;
+    decltype(&::Mix_PlayChannel) PlayChannel = nullptr;
+    decltype(&::Mix_PlayMusic) PlayMusic = nullptr;
+    decltype(&::Mix_Playing) Playing = nullptr;
+    decltype(&::Mix_PlayingMusic) PlayingMusic = nullptr;
+    decltype(&::Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&::Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+    decltype(&::Mix_Quit) Quit = nullptr;
+    decltype(&::Mix_Resume) Resume = nullptr;
+    decltype(&::Mix_ResumeMusic) ResumeMusic = nullptr;
+    decltype(&::Mix_SetPanning) SetPanning = nullptr;
+    decltype(&::Mix_Volume) Volume = nullptr;
+    decltype(&::Mix_VolumeMusic) VolumeMusic = nullptr;
+};
+
+const MixerLibrary* mixerLibrary() {
+    static const MixerLibrary* opened = []() -> const MixerLibrary* {
+        void* handle = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            log("audio: cannot open %s (%s); sound is off", kMixerLibrary, dlerror());
+            return nullptr;
+        }
+        static MixerLibrary library;
+        bool complete = true;
+        auto bind = [&](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            if (!function) {
+                log("audio: %s has no %s; sound is off", kMixerLibrary, name);
+                complete = false;
+            }
+        };
+        bind(library.AllocateChannels, "Mix_AllocateChannels");
+        bind(library.CloseAudio, "Mix_CloseAudio");
+        bind(library.FreeChunk, "Mix_FreeChunk");
+        bind(library.FreeMusic, "Mix_FreeMusic");
+        bind(library.GetChunk, "Mix_GetChunk");
+        bind(library.HaltChannel, "Mix_HaltChannel");
+        bind(library.HaltMusic, "Mix_HaltMusic");
+        bind(library.Init, "Mix_Init");
+        bind(library.LoadMUS, "Mix_LoadMUS");
+        bind(library.LoadWAV, "Mix_LoadWAV");
+        bind(library.OpenAudio, "Mix_OpenAudio");
+        bind(library.Pause, "Mix_Pause");
+        bind(library.PauseMusic, "Mix_PauseMusic");
+        bind(library.PlayChannel, "Mix_PlayChannel");
+        bind(library.PlayMusic, "Mix_PlayMusic");
+        bind(library.Playing, "Mix_Playing");
+        bind(library.PlayingMusic, "Mix_PlayingMusic");
+        bind(library.QuerySpec, "Mix_QuerySpec");
+        bind(library.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+        bind(library.Quit, "Mix_Quit");
+        bind(library.Resume, "Mix_Resume");
+        bind(library.ResumeMusic, "Mix_ResumeMusic");
+        bind(library.SetPanning, "Mix_SetPanning");
+        bind(library.Volume, "Mix_Volume");
+        bind(library.VolumeMusic, "Mix_VolumeMusic");
+        // The library stays loaded: the device may open again.
+        return complete ? &library : nullptr;
+    }();
+    return opened;
+}
+
+const MixerLibrary& mixer() {
+    return *mixerLibrary();
+}
 
 float clampUnit(float value) {
     if (!std::isfinite(value)) return 0.0f;
@@ -80,10 +166,10 @@ std::vector<uint8_t> resample(const uint8_t* in, size_t inBytes, Uint16 format, 
 }  // namespace
 
 void AudioEngine::ChunkDeleter::operator()(Mix_Chunk* chunk) const {
-    Mix_FreeChunk(chunk);
+    mixer().FreeChunk(chunk);
 }
 void AudioEngine::MusicDeleter::operator()(Mix_Music* music) const {
-    Mix_FreeMusic(music);
+    mixer().FreeMusic(music);
 }
 
 AudioEngine& AudioEngine::getInstance() {
@@ -110,33 +196,34 @@ bool AudioEngine::ensureDevice() {
 }
 
 bool AudioEngine::openDevice() {
+    if (!mixerLibrary()) return false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log("audio: no audio driver (%s); sound is off", SDL_GetError());
         return false;
     }
-    if (Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, kOutputChannels, kBufferFrames) != 0) {
+    if (mixer().OpenAudio(kSampleRate, AUDIO_S16SYS, kOutputChannels, kBufferFrames) != 0) {
         log("audio: cannot open the audio device (%s); sound is off", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
+    if ((mixer().Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
         log("audio: no mp3 decoder (%s); mp3 files will not play", Mix_GetError());
     }
-    Mix_AllocateChannels(kEffectChannels);
+    mixer().AllocateChannels(kEffectChannels);
     channels_.assign(kEffectChannels, ChannelState{});
-    Mix_VolumeMusic(toMixerVolume(musicVolume_));
+    mixer().VolumeMusic(toMixerVolume(musicVolume_));
     return true;
 }
 
 void AudioEngine::shutdown() {
     if (deviceOpen_) {
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
+        mixer().HaltChannel(-1);
+        mixer().HaltMusic();
     }
     releaseAll();
     if (deviceOpen_) {
-        Mix_CloseAudio();
-        Mix_Quit();
+        mixer().CloseAudio();
+        mixer().Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     deviceOpen_ = false;
@@ -172,7 +259,7 @@ Mix_Chunk* AudioEngine::findOrLoadEffect(const std::string& name) {
     const std::string path = resolve(name);
     if (path.empty() || !ensureDevice() || undecodable_.count(name) != 0) return nullptr;
 
-    ChunkPtr chunk(Mix_LoadWAV(path.c_str()));
+    ChunkPtr chunk(mixer().LoadWAV(path.c_str()));
     if (!chunk) {
         log("audio: cannot decode effect %s (%s)", path.c_str(), Mix_GetError());
         undecodable_.insert(name);
@@ -213,7 +300,7 @@ Mix_Chunk* AudioEngine::findOrMakePitched(const std::string& name, Mix_Chunk* or
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    mixer().QuerySpec(&frequency, &format, &channels);
     const double step = static_cast<double>(pitchKey) / kUnitPitch;
 
     PitchedEffect variant;
@@ -221,7 +308,7 @@ Mix_Chunk* AudioEngine::findOrMakePitched(const std::string& name, Mix_Chunk* or
     if (variant.samples.empty()) return nullptr;
     // The chunk only points at our buffer; freeing it leaves the buffer to us.
     variant.chunk.reset(
-        Mix_QuickLoad_RAW(variant.samples.data(), static_cast<Uint32>(variant.samples.size())));
+        mixer().QuickLoad_RAW(variant.samples.data(), static_cast<Uint32>(variant.samples.size())));
     if (!variant.chunk) return nullptr;
     variant.lastUse = ++useClock_;
     trimPitchCache();
@@ -247,7 +334,7 @@ void AudioEngine::trimPitchCache() {
 
 bool AudioEngine::isChunkPlaying(const Mix_Chunk* chunk) const {
     for (int channel = 0; channel < static_cast<int>(channels_.size()); ++channel) {
-        if (Mix_Playing(channel) != 0 && Mix_GetChunk(channel) == chunk) return true;
+        if (mixer().Playing(channel) != 0 && mixer().GetChunk(channel) == chunk) return true;
     }
     return false;
 }
@@ -257,7 +344,7 @@ bool AudioEngine::isChunkPlaying(const Mix_Chunk* chunk) const {
 int AudioEngine::startOnChannel(Mix_Chunk* chunk, bool loop, float gain, float pan) {
     int channel = -1;
     for (int candidate = 0; candidate < static_cast<int>(channels_.size()); ++candidate) {
-        if (Mix_Playing(candidate) == 0) {
+        if (mixer().Playing(candidate) == 0) {
             channel = candidate;
             break;
         }
@@ -265,14 +352,14 @@ int AudioEngine::startOnChannel(Mix_Chunk* chunk, bool loop, float gain, float p
     if (channel < 0) {
         channel = oldestOneShotChannel();
         if (channel < 0) return -1;
-        Mix_HaltChannel(channel);
+        mixer().HaltChannel(channel);
     }
     channels_[channel] = ChannelState{nextSoundId_++, clampUnit(gain), loop};
     applyChannelVolume(channel);
     if (!std::isfinite(pan)) pan = 0.0f;
     // Both sides at full level removes the panning effect from the channel.
-    Mix_SetPanning(channel, panToLevel(1.0f - pan), panToLevel(1.0f + pan));
-    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
+    mixer().SetPanning(channel, panToLevel(1.0f - pan), panToLevel(1.0f + pan));
+    if (mixer().PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
         log("audio: cannot play an effect (%s)", Mix_GetError());
         channels_[channel] = ChannelState{};
         return -1;
@@ -293,13 +380,13 @@ int AudioEngine::oldestOneShotChannel() const {
 int AudioEngine::channelOf(int soundId) const {
     if (soundId <= 0) return -1;
     for (int channel = 0; channel < static_cast<int>(channels_.size()); ++channel) {
-        if (channels_[channel].soundId == soundId && Mix_Playing(channel) != 0) return channel;
+        if (channels_[channel].soundId == soundId && mixer().Playing(channel) != 0) return channel;
     }
     return -1;
 }
 
 void AudioEngine::applyChannelVolume(int channel) const {
-    Mix_Volume(channel, toMixerVolume(effectsVolume_ * channels_[channel].gain));
+    mixer().Volume(channel, toMixerVolume(effectsVolume_ * channels_[channel].gain));
 }
 
 bool AudioEngine::isEffectPlaying(int soundId) const {
@@ -308,19 +395,19 @@ bool AudioEngine::isEffectPlaying(int soundId) const {
 
 void AudioEngine::stopEffect(int soundId) {
     const int channel = channelOf(soundId);
-    if (channel >= 0) Mix_HaltChannel(channel);
+    if (channel >= 0) mixer().HaltChannel(channel);
 }
 
 void AudioEngine::stopAllEffects() {
-    if (deviceOpen_) Mix_HaltChannel(-1);
+    if (deviceOpen_) mixer().HaltChannel(-1);
 }
 
 void AudioEngine::pauseAllEffects() {
-    if (deviceOpen_) Mix_Pause(-1);
+    if (deviceOpen_) mixer().Pause(-1);
 }
 
 void AudioEngine::resumeAllEffects() {
-    if (deviceOpen_) Mix_Resume(-1);
+    if (deviceOpen_) mixer().Resume(-1);
 }
 
 void AudioEngine::setEffectsVolume(float volume) {
@@ -344,7 +431,7 @@ Mix_Music* AudioEngine::findOrLoadMusic(const std::string& name) {
     const std::string path = resolve(name);
     if (path.empty() || !ensureDevice()) return nullptr;
 
-    MusicPtr music(Mix_LoadMUS(path.c_str()));
+    MusicPtr music(mixer().LoadMUS(path.c_str()));
     if (!music) {
         log("audio: cannot decode music %s (%s)", path.c_str(), Mix_GetError());
         return nullptr;
@@ -357,21 +444,21 @@ Mix_Music* AudioEngine::findOrLoadMusic(const std::string& name) {
 void AudioEngine::playMusic(const std::string& name, bool loop) {
     if (findOrLoadMusic(name) == nullptr) return;
     if (currentMusicName_ != name) {
-        Mix_HaltMusic();
+        mixer().HaltMusic();
         auto preloaded = preloadedMusic_.extract(name);
         currentMusic_ = std::move(preloaded.mapped());
         currentMusicName_ = name;
     }
     musicPaused_ = false;
-    if (Mix_PlayMusic(currentMusic_.get(), loop ? -1 : 1) != 0) {
+    if (mixer().PlayMusic(currentMusic_.get(), loop ? -1 : 1) != 0) {
         log("audio: cannot play music %s (%s)", name.c_str(), Mix_GetError());
     }
-    Mix_VolumeMusic(toMixerVolume(musicVolume_));
+    mixer().VolumeMusic(toMixerVolume(musicVolume_));
 }
 
 void AudioEngine::stopMusic() {
     if (!deviceOpen_) return;
-    Mix_HaltMusic();
+    mixer().HaltMusic();
     currentMusic_.reset();
     currentMusicName_.clear();
     musicPaused_ = false;
@@ -380,7 +467,7 @@ void AudioEngine::stopMusic() {
 // Our own pause flag: the mixer's stays set after a track ends, which would make a finished
 // track look paused.
 bool AudioEngine::isMusicPlaying() const {
-    return currentMusic_ && (musicPaused_ || Mix_PlayingMusic() != 0);
+    return currentMusic_ && (musicPaused_ || mixer().PlayingMusic() != 0);
 }
 
 bool AudioEngine::isMusicPaused() const {
@@ -388,20 +475,20 @@ bool AudioEngine::isMusicPaused() const {
 }
 
 void AudioEngine::pauseMusic() {
-    if (!currentMusic_ || Mix_PlayingMusic() == 0) return;
-    Mix_PauseMusic();
+    if (!currentMusic_ || mixer().PlayingMusic() == 0) return;
+    mixer().PauseMusic();
     musicPaused_ = true;
 }
 
 void AudioEngine::resumeMusic() {
     if (!musicPaused_) return;
-    Mix_ResumeMusic();
+    mixer().ResumeMusic();
     musicPaused_ = false;
 }
 
 void AudioEngine::setMusicVolume(float volume) {
     musicVolume_ = clampUnit(volume);
-    if (deviceOpen_) Mix_VolumeMusic(toMixerVolume(musicVolume_));
+    if (deviceOpen_) mixer().VolumeMusic(toMixerVolume(musicVolume_));
 }
 
 }  // namespace eng

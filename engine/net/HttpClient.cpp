@@ -1,6 +1,7 @@
 #include "engine/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -22,6 +24,7 @@ constexpr size_t kMaxHeaderBytes = 64 * 1024;
 // The worker sleeps this long at most when nothing happens; new work and shutdown wake it.
 constexpr int kIdleWaitMs = 1000;
 constexpr const char* kAllowedProtocols = "http,https";
+constexpr const char* kCurlLibrary = "libcurl.so.4";
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size()) return false;
@@ -38,10 +41,72 @@ std::string bodyLimitText(size_t limit) {
     return "response body larger than " + std::to_string(limit) + " bytes";
 }
 
+// libcurl is opened on the first request, not at launch: with what it brings in (TLS,
+// Kerberos, LDAP, SSH and more) it was a good part of the dynamic loader's work before the
+// first frame, and the game goes online only for the network time.
+struct CurlLibrary {
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+};
+
+const CurlLibrary* curlLibrary() {
+    static const CurlLibrary* opened = []() -> const CurlLibrary* {
+        void* handle = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            eng::log("http: cannot open %s (%s); no request can be made", kCurlLibrary, dlerror());
+            return nullptr;
+        }
+        static CurlLibrary library;
+        bool complete = true;
+        auto bind = [&](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            if (!function) {
+                eng::log("http: %s has no %s; no request can be made", kCurlLibrary, name);
+                complete = false;
+            }
+        };
+        bind(library.easy_cleanup, "curl_easy_cleanup");
+        bind(library.easy_getinfo, "curl_easy_getinfo");
+        bind(library.easy_init, "curl_easy_init");
+        bind(library.easy_setopt, "curl_easy_setopt");
+        bind(library.easy_strerror, "curl_easy_strerror");
+        bind(library.global_init, "curl_global_init");
+        bind(library.multi_add_handle, "curl_multi_add_handle");
+        bind(library.multi_cleanup, "curl_multi_cleanup");
+        bind(library.multi_info_read, "curl_multi_info_read");
+        bind(library.multi_init, "curl_multi_init");
+        bind(library.multi_perform, "curl_multi_perform");
+        bind(library.multi_poll, "curl_multi_poll");
+        bind(library.multi_remove_handle, "curl_multi_remove_handle");
+        bind(library.multi_wakeup, "curl_multi_wakeup");
+        // The library stays loaded: the process may make another request at any time.
+        return complete ? &library : nullptr;
+    }();
+    return opened;
+}
+
+const CurlLibrary& curl() {
+    return *curlLibrary();
+}
+
 bool initCurlOnce() {
     static const bool ready = [] {
-        const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-        if (code != CURLE_OK) eng::log("http: libcurl init failed: %s", curl_easy_strerror(code));
+        if (!curlLibrary()) return false;
+        const CURLcode code = curl().global_init(CURL_GLOBAL_DEFAULT);
+        if (code != CURLE_OK) eng::log("http: libcurl init failed: %s", curl().easy_strerror(code));
         return code == CURLE_OK;
     }();
     return ready;
@@ -112,13 +177,13 @@ private:
 };
 
 HttpWorker::HttpWorker(Scheduler& scheduler) : scheduler_(scheduler) {
-    if (initCurlOnce()) multi_ = curl_multi_init();
+    if (initCurlOnce()) multi_ = curl().multi_init();
     if (!multi_) eng::log("http: no transfer engine, every request will fail");
 }
 
 HttpWorker::~HttpWorker() {
     stop();
-    if (multi_) curl_multi_cleanup(multi_);
+    if (multi_) curl().multi_cleanup(multi_);
 }
 
 void HttpWorker::start(std::shared_ptr<HttpRequest> request) {
@@ -152,7 +217,7 @@ void HttpWorker::stop() {
 }
 
 void HttpWorker::wake() {
-    if (multi_) curl_multi_wakeup(multi_);
+    if (multi_) curl().multi_wakeup(multi_);
 }
 
 void HttpWorker::deliver(std::shared_ptr<HttpRequest> request, HttpResponse response) {
@@ -187,9 +252,9 @@ void HttpWorker::run() {
             begin(std::move(request), transfers);
         dropCancelled(transfers);
         int running = 0;
-        curl_multi_perform(multi_, &running);
+        curl().multi_perform(multi_, &running);
         collectFinished(transfers);
-        curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
+        curl().multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
     }
     for (auto& transfer : transfers)
         release(*transfer);
@@ -198,15 +263,15 @@ void HttpWorker::run() {
 void HttpWorker::begin(std::shared_ptr<HttpRequest> request, Transfers& transfers) {
     if (request->cancelled) return;
     auto transfer = std::make_unique<Transfer>();
-    transfer->easy = curl_easy_init();
+    transfer->easy = curl().easy_init();
     if (!transfer->easy) {
         fail(std::move(request), "cannot create a transfer");
         return;
     }
     transfer->request = std::move(request);
     configure(*transfer);
-    if (curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
-        curl_easy_cleanup(transfer->easy);
+    if (curl().multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
+        curl().easy_cleanup(transfer->easy);
         fail(std::move(transfer->request), "cannot start the transfer");
         return;
     }
@@ -216,38 +281,39 @@ void HttpWorker::begin(std::shared_ptr<HttpRequest> request, Transfers& transfer
 void HttpWorker::configure(Transfer& transfer) {
     CURL* easy = transfer.easy;
     const HttpRequest& request = *transfer.request;
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, HttpClient::kMaxRedirects);
+    curl().easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+    curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(easy, CURLOPT_MAXREDIRS, HttpClient::kMaxRedirects);
     // These are libcurl's defaults; spelled out because they must never change.
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.caBundle.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, request.caBundle.c_str());
+    curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.caBundle.empty())
+        curl().easy_setopt(easy, CURLOPT_CAINFO, request.caBundle.c_str());
 
     const long timeoutMs = static_cast<long>(request.timeout.count());
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     // Signals and threads do not mix; the threaded resolver keeps DNS interruptible.
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // A transfer dropped while its name is still resolving leaves the resolver thread to
     // finish alone instead of holding up shutdown until DNS gives up.
-    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    curl().easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     // Refuse early when the server announces the size; onBody catches the rest.
     if (request.maxBodyBytes > 0) {
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(request.maxBodyBytes));
+        curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                           static_cast<curl_off_t>(request.maxBodyBytes));
     }
 
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpWorker::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpWorker::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "pawtumble");
+    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpWorker::onBody);
+    curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpWorker::onHeader);
+    curl().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
+    curl().easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl().easy_setopt(easy, CURLOPT_USERAGENT, "pawtumble");
 }
 
 size_t HttpWorker::onBody(char* data, size_t size, size_t count, void* user) {
@@ -285,11 +351,11 @@ void HttpWorker::dropCancelled(Transfers& transfers) {
 
 void HttpWorker::collectFinished(Transfers& transfers) {
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* message = curl().multi_info_read(multi_, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
         const CURLcode result = message->data.result;  // `message` dies with the handle
         char* privateData = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &privateData);
+        curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &privateData);
         Transfer* done = static_cast<Transfer*>(static_cast<void*>(privateData));
         finish(*done, result);
         release(*done);
@@ -299,7 +365,7 @@ void HttpWorker::collectFinished(Transfers& transfers) {
 
 void HttpWorker::finish(Transfer& transfer, CURLcode result) {
     HttpResponse& response = transfer.response;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    curl().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
     if (result == CURLE_OK) {
         response.succeeded = true;
     } else {
@@ -312,15 +378,15 @@ void HttpWorker::finish(Transfer& transfer, CURLcode result) {
         } else if (transfer.errorText[0] != '\0') {
             response.error = transfer.errorText;
         } else {
-            response.error = curl_easy_strerror(result);
+            response.error = curl().easy_strerror(result);
         }
     }
     deliver(std::move(transfer.request), std::move(response));
 }
 
 void HttpWorker::release(Transfer& transfer) {
-    curl_multi_remove_handle(multi_, transfer.easy);
-    curl_easy_cleanup(transfer.easy);
+    curl().multi_remove_handle(multi_, transfer.easy);
+    curl().easy_cleanup(transfer.easy);
     transfer.easy = nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "LaunchTrace.h"
 #include "core/AppInfo.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -53,7 +54,9 @@ bool DesktopApp::open() {
     if (options_.oldDrawing) settings.depthBits = 24;
     surface_ = eng::GLSurface::create(settings);
     if (!surface_) return false;
+    launch_trace::mark("surface");
     renderer_ = std::make_unique<eng::Renderer>();
+    launch_trace::mark("renderer");
     if (options_.oldDrawing) renderer_->setOptions({false, false});
     surface_->getWindowSize(openedWidth_, openedHeight_);
     if (!options_.headless) {
@@ -77,6 +80,7 @@ bool DesktopApp::open() {
         });
         controllers_->start();
     }
+    launch_trace::mark("window");
     return true;
 }
 
@@ -157,14 +161,17 @@ void DesktopApp::drawFrame(eng::Scene* scene) {
     renderer_->beginFrame(viewWide, viewHigh, eng::Director::getInstance()->getWinSize(), viewX,
                           viewY);
     renderer_->clear({0, 0, 0, 1});
+    if (!drewFirstFrame_) launch_trace::mark("first frame begun");
     renderer_->drawScene(scene);
     renderer_->endFrame();
+    if (!drewFirstFrame_) launch_trace::mark("first frame sent");
     // Headless frames are never swapped. Each is finished as a window's swap finishes it:
     // merely flushed, the driver keeps several frames on the way, and the memory of each.
     if (options_.headless && !options_.oldDrawing) glFinish();
     if (!drewFirstFrame_) {
         // The launch benchmark waits for this line.
         drewFirstFrame_ = true;
+        launch_trace::mark("first frame finished");
         eng::log("window: first frame drawn");
     }
     if (captureNextDraw_) {

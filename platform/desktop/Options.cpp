@@ -74,6 +74,7 @@ const char* optionsHelp() {
            "  --zoom F             window: show the screen at this scale (default 0.7)\n"
            "  --fullscreen         fill the screen (F11 switches at any time)\n"
            "  --trace-input        log touches, keys and window changes as they arrive\n"
+           "  --trace-launch       log each launch step with the monotonic clock's time\n"
            "  --game NAME          open that game's start screen right after loading\n"
            "                       (stick baseball race rocket hockey marine butterfly wire\n"
            "                       icecream curling platform crazyhit mole, or random)\n"
@@ -152,6 +153,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             o.autoplay = true;
         } else if (arg == "--trace-input") {
             o.traceInput = true;
+        } else if (arg == "--trace-launch") {
+            o.traceLaunch = true;
         } else if (arg == "--lang") {
             const char* v = value();
             if (!v || (std::strcmp(v, "en") != 0 && std::strcmp(v, "zh") != 0))

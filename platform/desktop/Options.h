@@ -25,9 +25,12 @@ struct Options {
     // --size or --zoom asked for a window of their own: the remembered one is not used.
     bool windowSizeGiven = false;
     bool traceInput = false;  // log every touch, key and window change (tests read it)
-    std::string game;         // open this game's start screen right after loading
-    bool autoplay = false;    // bots play every human side
-    int aiLevel = -1;         // with a game: the computer plays the top side at this level
+    // Log each step of the launch with the monotonic clock's time (the launch benchmark
+    // reads them to say where the time to the first frame goes).
+    bool traceLaunch = false;
+    std::string game;       // open this game's start screen right after loading
+    bool autoplay = false;  // bots play every human side
+    int aiLevel = -1;       // with a game: the computer plays the top side at this level
     // For measuring: draw as the engine did before its speed-ups (a depth buffer, the old
     // stencil and batch handling, no flush per headless frame, sheets at full density).
     bool oldDrawing = false;

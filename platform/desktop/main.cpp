@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DesktopApp.h"
+#include "LaunchTrace.h"
 #include "Options.h"
 #include "core/AppInfo.h"
 #include "core/GameApp.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
     // after which pictures come from the heap and what they leave there is never given back.
     // (The old drawing, a benchmark's baseline, runs as the game did before.)
     if (!options->oldDrawing) mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+    launch_trace::enable(options->traceLaunch);
+    launch_trace::mark("main");
     if (options->help) {
         std::fputs(optionsHelp(), stdout);
         return 0;
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
         options->resources.empty() ? defaultResourceRoot() : options->resources;
     files.setResourceRoot(std::filesystem::absolute(root, ignored).string());
     if (!options->oldDrawing) GameApp::prefetchFirstScreen();
+    launch_trace::mark("files");
 
     eng::Director* director = eng::Director::getInstance();
     director->setFrameSize(
@@ -118,6 +122,7 @@ int main(int argc, char** argv) {
         window.setControllerHandler(
             [&game](int player, bool connected) { game.controllerChanged(player, connected); });
         game.applicationDidFinishLaunching();
+        launch_trace::mark("game");
         if (options->dialog >= 0) {
             // Once the splash has given way to the first screen.
             const int kind = options->dialog;

@@ -17,10 +17,11 @@ protected:
         if (game_.empty()) GTEST_SKIP() << "the pawtumble executable is not built";
     }
     // Runs the game with SDL's off-screen driver; returns the exit code, the output in `log`.
-    int run(const std::string& arguments, std::string& log) {
+    int run(const std::string& arguments, std::string& log, const std::string& environment = "") {
         const std::string logFile = dir_.file("run.log");
-        const std::string command = "SDL_AUDIODRIVER=dummy " + game_ + " " + arguments +
-                                    " --writable-dir " + dir_.path() + " >" + logFile + " 2>&1";
+        const std::string command = environment + " SDL_AUDIODRIVER=dummy " + game_ + " " +
+                                    arguments + " --writable-dir " + dir_.path() + " >" + logFile +
+                                    " 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream in(logFile);
         std::stringstream text;
@@ -82,8 +83,38 @@ TEST_F(CommandLine, AutoplayWithoutAGameToursTheMenusAndEveryGameFromTheIntro) {
     ASSERT_EQ(run("--headless --autoplay --frames 250000 --time-url http://127.0.0.1:9/", log), 0)
         << log;
     for (const char* line :
-         {"autoplay: a tour of the menus", "autoplay: tour hockey two players",
-          "autoplay: unlock ", "autoplay: tour hockey computer level 0", "autoplay: tour done"})
+         {"autoplay: a tour of the menus", "autoplay: tour hockey two players", "autoplay: unlock ",
+          "autoplay: tour hockey computer level 0", "autoplay: tour done"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find("missing:"), std::string::npos) << log;
+}
+
+// The first frame waits for no library of sound or network: those open on first use (the sound
+// device once loading reaches the sounds). The dynamic loader says when each library comes in.
+TEST_F(CommandLine, SoundAndNetworkLibrariesOpenAfterTheFirstFrame) {
+    std::string log;
+    ASSERT_EQ(run("--headless --frames 150 --render-every 1 --trace-launch", log, "LD_DEBUG=files"),
+              0)
+        << log;
+    const size_t firstFrame = log.find("window: first frame drawn");
+    ASSERT_NE(firstFrame, std::string::npos) << log;
+    EXPECT_EQ(log.find("libcurl"), std::string::npos) << "no request was made";
+    const size_t mixer = log.find("file=libSDL2_mixer");
+    ASSERT_NE(mixer, std::string::npos) << "the sounds were loaded";
+    EXPECT_GT(mixer, firstFrame);
+    EXPECT_EQ(log.find("audio: cannot"), std::string::npos) << log.substr(mixer);
+
+    // Each step once, in order, on the monotonic clock.
+    double last = 0;
+    size_t at = 0;
+    for (const char* step : {"main", "files", "surface", "renderer", "window", "game",
+                             "first frame begun", "first frame sent", "first frame finished"}) {
+        const std::string tag = std::string("launch step: ") + step + " at ";
+        at = log.find(tag, at);
+        ASSERT_NE(at, std::string::npos) << step;
+        const double seconds = std::atof(log.c_str() + at + tag.size());
+        EXPECT_GE(seconds, last) << step;
+        last = seconds;
+    }
+    EXPECT_LT(at, firstFrame);
 }

@@ -6,6 +6,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/notify/NotificationCenter.h"
 #include "engine/render/Sprite.h"
+#include "engine/scene/Layer.h"
 #include "engine/store/Settings.h"
 #include "game/core/GameFixture.h"
 #include "persistence/Utility.h"
@@ -80,21 +81,47 @@ TEST_F(GameAppTest, SplashLoadsThenOpensTheIntro) {
     EXPECT_EQ(runningName(), "intro") << "about 2.4 s after launch";
 }
 
-TEST_F(GameAppTest, TheSplashShowsThePictureReadAheadOfLaunching) {
+// The first frame goes out without waiting for the picture read ahead: it would show it at no
+// size. The second takes it, and the picture grows from there to fill the window's height.
+TEST_F(GameAppTest, TheSplashTakesThePictureReadAheadOnTheSecondFrame) {
     eng::Image picture(8, 6, {200, 100, 50, 255});
     writeData(SplashScene::kPicture, eng::encodePng(picture).value());
-    eng::TextureCache& textures = eng::TextureCache::getInstance();
     GameApp::prefetchFirstScreen();
-    EXPECT_TRUE(textures.isPrefetching(SplashScene::kPicture));
     GameApp app;
     app.applicationDidFinishLaunching();
-    EXPECT_FALSE(textures.isPrefetching(SplashScene::kPicture)) << "the splash took it";
-    eng::Texture* shown = textures.getTextureForKey(SplashScene::kPicture);
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->getImage().pixelAt(3, 2), picture.pixelAt(3, 2));
+    step();
     const eng::Node* splash = director().getRunningScene();
-    ASSERT_EQ(splash->getChildren().size(), 1u) << "the picture, not the drawn stand-in";
-    EXPECT_EQ(dynamic_cast<const eng::Sprite*>(splash->getChildren()[0])->getTexture(), shown);
+    ASSERT_NE(dynamic_cast<const SplashScene*>(splash), nullptr);
+    ASSERT_EQ(splash->getChildren().size(), 1u);
+    const eng::Node* grower = splash->getChildren()[0];
+    EXPECT_TRUE(grower->getChildren().empty()) << "the first frame is an empty screen";
+    EXPECT_EQ(grower->getScale(), 0.0f);
+    step();
+    ASSERT_EQ(grower->getChildren().size(), 1u);
+    const auto* shown = dynamic_cast<const eng::Sprite*>(grower->getChildren()[0]);
+    ASSERT_NE(shown, nullptr) << "the picture, not the drawn stand-in";
+    EXPECT_EQ(shown->getTexture()->getImage().pixelAt(3, 2), picture.pixelAt(3, 2));
+    stepSeconds(SplashScene::kGrowSeconds);
+    EXPECT_FLOAT_EQ(grower->getScale() * shown->getScale(), winSize().height / 6);
+}
+
+TEST_F(GameAppTest, ADamagedPictureReadAheadGivesTheDrawnSplash) {
+    test::LogCapture log;
+    writeData(SplashScene::kPicture, "not a picture");
+    GameApp::prefetchFirstScreen();
+    GameApp app;
+    app.applicationDidFinishLaunching();
+    step(2);
+    EXPECT_TRUE(log.contains("is not a readable PNG; the splash is drawn instead"));
+    const eng::Node* splash = director().getRunningScene();
+    ASSERT_EQ(splash->getChildren().size(), 2u) << "the gradient and the drawn paw and name";
+    for (const eng::Node* child : splash->getChildren()) {
+        if (dynamic_cast<const eng::LayerGradient*>(child)) {
+            EXPECT_LT(child->getLocalZOrder(), 0) << "the gradient is behind";
+        }
+    }
+    stepSeconds(2.6);
+    EXPECT_EQ(runningName(), "intro");
 }
 
 TEST_F(GameAppTest, ShortcutOpensTheGamesStartScreenRightAfterLoading) {
