@@ -4,9 +4,6 @@
 // GTEST_SHARD_INDEX, see tests/CMakeLists.txt), so its time-out covers the share, not a test.
 // PAW_TEST_TIMEOUT=<seconds> gives each test its own limit again: a test still running when
 // it runs out is named on stderr and the program ends with a failure at once.
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -88,11 +85,5 @@ int main(int argc, char** argv) {
             ::testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener(dog));
         }
     }
-    const int failed = RUN_ALL_TESTS();
-#if defined(__SANITIZE_ADDRESS__)
-    // The leak check, now, while every thread (the GL driver's, the mixer's, the watchdog)
-    // is idle: at exit the checker's tracer can crash stopping threads that are going away.
-    __lsan_do_leak_check();
-#endif
-    return failed;
+    return RUN_ALL_TESTS();
 }
