@@ -413,6 +413,35 @@ void takeAway(Box& shown, const Box& c) {
         shown.x1 = c.x0;
 }
 
+// Takes a box drawn over them away from `parts`, each part becoming what is left of it: none,
+// one box, or up to four around the cover. A part splits only where the cover hides at least
+// `leastHidden` of it and the parts stay at most `mostParts`: the pieces added must pay for
+// themselves in pixels not shaded.
+void subtractCover(std::vector<Box>& parts, const Box& c, float leastHidden, size_t mostParts) {
+    for (size_t k = 0; k < parts.size();) {
+        const Box p = parts[k];
+        const Box hidden = p.cut(c);
+        if (hidden.empty()) {
+            ++k;
+            continue;
+        }
+        Box left[4];
+        size_t count = 0;
+        if (c.y0 > p.y0) left[count++] = {p.x0, p.y0, p.x1, c.y0};
+        if (c.y1 < p.y1) left[count++] = {p.x0, c.y1, p.x1, p.y1};
+        if (c.x0 > p.x0) left[count++] = {p.x0, hidden.y0, c.x0, hidden.y1};
+        if (c.x1 < p.x1) left[count++] = {c.x1, hidden.y0, p.x1, hidden.y1};
+        if (count > 1 && ((hidden.x1 - hidden.x0) * (hidden.y1 - hidden.y0) < leastHidden ||
+                          parts.size() - 1 + count > mostParts)) {
+            ++k;
+            continue;
+        }
+        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(k));
+        parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(k), left, left + count);
+        k += count;
+    }
+}
+
 // A quad's texture coordinates as a map of its box: tex = origin + x * alongX + y * alongY,
 // when the quad is upright and its corners agree with one such map.
 struct TexMap {
@@ -578,8 +607,17 @@ void Renderer::sendRecorded() {
             case Command::kPiece:
                 if (command.dropped) break;
                 if (command.quad) {
+                    // The parts of a cut quad blend as the whole did, so they stay in one batch.
+                    const Vertex* whole = command.extraQuads > 0
+                                              ? &recordedVertices_[command.firstExtraVertex]
+                                              : nullptr;
                     sendQuad(command.texture.get(), &recordedVertices_[command.firstVertex],
-                             command.blend);
+                             command.blend, whole);
+                    for (uint32_t k = 1; k <= command.extraQuads; ++k) {
+                        sendQuad(command.texture.get(),
+                                 &recordedVertices_[command.firstExtraVertex + 4 * k],
+                                 command.blend, whole);
+                    }
                 } else {
                     sendTriangles(command.texture.get(), &recordedVertices_[command.firstVertex],
                                   command.vertexCount, &recordedIndices_[command.firstIndex],
@@ -819,27 +857,36 @@ void Renderer::hideCoveredPieces() {
     }
     if (covers.empty()) return;
 
+    // A cover inside a piece splits it when it hides this much (64 x 64 pixels); a piece
+    // becomes at most this many.
+    const float leastHidden = 4096 / (pixelsPerUnit_ * pixelsPerUnit_);
+    constexpr size_t kMostParts = 8;
     size_t firstLater = 0;  // the first cover after the piece looked at
+    std::vector<Box> parts;
     for (size_t i = 0; i < commands_.size(); ++i) {
         while (firstLater < covers.size() && covers[firstLater].command <= i)
             ++firstLater;
         if (firstLater == covers.size()) break;
         if (!hideable[i]) continue;
         Command& piece = commands_[i];
-        Vertex* v = &recordedVertices_[piece.firstVertex];
+        const Vertex* v = &recordedVertices_[piece.firstVertex];
         Box box{};
         const bool upright = piece.quad && uprightBox(v, box);
         if (!upright) box = boundsOf(v, piece.vertexCount);
-        Box shown = box.cut(clips[i]);
-        const Box before = shown;
-        for (size_t c = firstLater; c < covers.size() && !shown.empty(); ++c)
-            takeAway(shown, covers[c].box);
-        if (shown.empty()) {
+        const Box before = box.cut(clips[i]);
+        parts.assign(1, before);
+        // Only upright pieces can be drawn in parts; any other is dropped when wholly hidden.
+        const size_t mostParts = upright ? kMostParts : 1;
+        for (size_t c = firstLater; c < covers.size() && !parts.empty(); ++c)
+            subtractCover(parts, covers[c].box, leastHidden, mostParts);
+        if (parts.empty()) {
             piece.dropped = true;
             continue;
         }
-        if (!upright || (shown.x0 == before.x0 && shown.x1 == before.x1 && shown.y0 == before.y0 &&
-                         shown.y1 == before.y1))
+        if (!upright) continue;
+        const Box& first = parts[0];
+        if (parts.size() == 1 && first.x0 == before.x0 && first.x1 == before.x1 &&
+            first.y0 == before.y0 && first.y1 == before.y1)
             continue;
         // Cut to what shows, when its texture coordinates and colours are each an even map
         // of its box (as sprites and shaded layers are), so the cut part looks as it did.
@@ -855,23 +902,38 @@ void Renderer::hideCoveredPieces() {
         const Vertex corner[4] = {v[0], v[1], v[2], v[3]};
         const float width = corner[1].position.x - corner[0].position.x;
         const float height = corner[2].position.y - corner[0].position.y;
-        const float xs[2] = {width > 0 ? shown.x0 : shown.x1, width > 0 ? shown.x1 : shown.x0};
-        const float ys[2] = {height > 0 ? shown.y0 : shown.y1, height > 0 ? shown.y1 : shown.y0};
-        for (int k = 0; k < 4; ++k) {
-            const Vec2 p{xs[k & 1], ys[k >> 1]};
-            v[k].position = p;
-            v[k].texCoord = map.at(p.x, p.y);
-            const float s = (p.x - corner[0].position.x) / width;
-            const float t = (p.y - corner[0].position.y) / height;
-            for (int c = 0; c < 4; ++c) {
-                const int c0 = channel(corner[0].color, c);
-                const float value = static_cast<float>(c0) +
-                                    s * static_cast<float>(channel(corner[1].color, c) - c0) +
-                                    t * static_cast<float>(channel(corner[2].color, c) - c0);
-                channel(v[k].color, c) =
-                    static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+        auto cutTo = [&](Vertex* out, const Box& shown) {
+            const float xs[2] = {width > 0 ? shown.x0 : shown.x1, width > 0 ? shown.x1 : shown.x0};
+            const float ys[2] = {height > 0 ? shown.y0 : shown.y1,
+                                 height > 0 ? shown.y1 : shown.y0};
+            for (int k = 0; k < 4; ++k) {
+                const Vec2 p{xs[k & 1], ys[k >> 1]};
+                out[k] = corner[k];
+                out[k].position = p;
+                out[k].texCoord = map.at(p.x, p.y);
+                const float s = (p.x - corner[0].position.x) / width;
+                const float t = (p.y - corner[0].position.y) / height;
+                for (int c = 0; c < 4; ++c) {
+                    const int c0 = channel(corner[0].color, c);
+                    const float value = static_cast<float>(c0) +
+                                        s * static_cast<float>(channel(corner[1].color, c) - c0) +
+                                        t * static_cast<float>(channel(corner[2].color, c) - c0);
+                    channel(out[k].color, c) =
+                        static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+                }
             }
+        };
+        // The first part takes the piece's own corners; the others follow the frame's vertices,
+        // after the whole quad kept as it was (it decides the parts' blending).
+        if (parts.size() > 1) {
+            piece.firstExtraVertex = static_cast<uint32_t>(recordedVertices_.size());
+            piece.extraQuads = static_cast<uint32_t>(parts.size() - 1);
+            recordedVertices_.insert(recordedVertices_.end(), corner, corner + 4);
+            recordedVertices_.resize(recordedVertices_.size() + 4 * (parts.size() - 1));
+            for (size_t k = 1; k < parts.size(); ++k)
+                cutTo(&recordedVertices_[piece.firstExtraVertex + 4 * k], parts[k]);
         }
+        cutTo(&recordedVertices_[piece.firstVertex], parts[0]);
     }
 }
 
@@ -902,7 +964,8 @@ bool Renderer::replacesBelow(Texture* texture, const Vertex* q, BlendFunc blend)
            inner.size.width > 0;
 }
 
-void Renderer::sendQuad(Texture* texture, const Vertex* corners, BlendFunc blend) {
+void Renderer::sendQuad(Texture* texture, const Vertex* corners, BlendFunc blend,
+                        const Vertex* wholeQuad) {
     if (options_.skipUnseen && unseen(corners, 4, glScissorOn_, scissorRect_)) return;
     if (recordingStencil()) {
         static const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
@@ -910,7 +973,7 @@ void Renderer::sendQuad(Texture* texture, const Vertex* corners, BlendFunc blend
         return;
     }
     if (stencilPending_ && !drawingStencil_) drawPendingStencils();
-    useState(texture, blend, replacesBelow(texture, corners, blend));
+    useState(texture, blend, replacesBelow(texture, wholeQuad ? wholeQuad : corners, blend));
     if (vertices_.size() + 4 > kMaxBatchVertices) flushBatch();
     auto base = static_cast<uint16_t>(vertices_.size());
     vertices_.insert(vertices_.end(), corners, corners + 4);

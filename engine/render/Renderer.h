@@ -180,6 +180,9 @@ private:
         BlendFunc blend;
         RefPtr<Texture> texture;
         uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+        // A quad cut around what covers it: the whole quad as recorded, then the parts after
+        // the first, four vertices each.
+        uint32_t firstExtraVertex = 0, extraQuads = 0;
         Rect rect;            // the scissor's
         float threshold = 1;  // the stencil's alpha threshold
     };
@@ -190,7 +193,9 @@ private:
     bool rectangleLayer(size_t at, Rect& rect, size_t& content, size_t& end, bool& shows) const;
     bool scissorCutsFrame(const Rect& windowRect) const;
 
-    void sendQuad(Texture* texture, const Vertex* corners, BlendFunc blend);
+    // `wholeQuad`: the quad this one was cut from, when its blending decides this one's.
+    void sendQuad(Texture* texture, const Vertex* corners, BlendFunc blend,
+                  const Vertex* wholeQuad = nullptr);
     void sendTriangles(Texture* texture, const Vertex* vertices, size_t vertexCount,
                        const uint16_t* indices, size_t indexCount, BlendFunc blend);
     void sendScissor(const Rect& windowRect);

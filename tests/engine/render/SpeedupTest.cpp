@@ -176,6 +176,27 @@ TEST_F(Speedups, PiecesUnderOpaquePicturesAreLeftOutOrCut) {
     EXPECT_LT(fastShaded_, plainShaded_ * 0.7) << "covered pieces still drawn";
 }
 
+// Pictures lying inside a larger piece cut it into the parts around them, up to a bound on
+// the parts: at fractional places, overlapping, flipped, and more of them than the bound.
+TEST_F(Speedups, PiecesAreCutAroundPicturesInsideThem) {
+    auto* shade = eng::LayerGradient::create({120, 200, 255, 255}, {20, 40, 200, 255});
+    shade->setContentSize({1536, 2048});
+    scene()->addChild(shade);
+    eng::Texture* picture = framedPicture(64, 6);  // 312 x 312 opaque at scale 6: 78 pixels
+    const eng::Vec2 places[] = {{400.3f, 500.6f},   {1100.5f, 520.25f}, {760.75f, 1000.1f},
+                                {880.2f, 1150.4f},  {300.1f, 1600.9f},  {1200.6f, 1580.3f},
+                                {768.0f, 1800.45f}, {250.5f, 1020.7f},  {1290.2f, 1030.8f}};
+    for (size_t k = 0; k < std::size(places); ++k) {
+        auto* sprite = eng::Sprite::createWithTexture(picture);
+        sprite->setPosition(places[k]);
+        sprite->setScale(6);
+        sprite->setFlippedX(k % 2 == 1);
+        scene()->addChild(sprite);
+    }
+    expectSamePixels();
+    EXPECT_LT(fastShaded_, plainShaded_ - 1.5 * 78 * 78) << "the shade still drawn under them";
+}
+
 // A picture whose pixels are replaced (a label's new text, of another size) is not taken for
 // opaque by what its old pixels were, before or after the new ones are uploaded.
 TEST_F(Speedups, NewPixelsOfAnotherSizeForgetWhatWasOpaque) {
