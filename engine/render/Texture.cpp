@@ -52,9 +52,10 @@ void Texture::setImage(Image premultiplied) {
 }
 
 void Texture::forgetOpaqueness() {
-    opaqueBits_.clear();
-    bitsStride_ = 0;
     opaqueBlocks_.clear();
+    partBlocks_.clear();
+    partMasks_.clear();
+    blockRowMasks_.clear();
     blocksWide_ = blocksHigh_ = 0;
     opaqueRects_.clear();
 }
@@ -185,25 +186,54 @@ void Texture::startOpaqueMap() {
     const int k = kOpaqueBlock;
     blocksWide_ = (wide_ + k - 1) / k;
     blocksHigh_ = (high_ + k - 1) / k;
-    opaqueBlocks_.assign(static_cast<size_t>(blocksWide_) * blocksHigh_, 1);
-    bitsStride_ = (static_cast<size_t>(wide_) + 63) / 64;
-    opaqueBits_.assign(bitsStride_ * high_, 0);
+    opaqueBlocks_.assign(static_cast<size_t>(blocksWide_) * blocksHigh_, 0);
+    partBlocks_.clear();
+    partMasks_.clear();
+    blockRowMasks_.assign(static_cast<size_t>(blocksWide_), 0);
 }
 
 void Texture::noteOpaqueRows(const uint8_t* rows, int y0, int count) {
+    static_assert(kOpaqueBlock == 8, "a block's texels are the 64 bits of a mask");
     const int k = kOpaqueBlock;
     for (int y = y0; y < y0 + count; ++y) {
-        uint8_t* blocks = &opaqueBlocks_[static_cast<size_t>(y / k) * blocksWide_];
-        uint64_t* bits = &opaqueBits_[static_cast<size_t>(y) * bitsStride_];
         const uint8_t* row = rows + static_cast<size_t>(y - y0) * wide_ * 4;
-        for (int x = 0; x < wide_; ++x) {
-            if (row[x * 4 + 3] == 255) {
-                bits[x / 64] |= uint64_t{1} << (x % 64);
-            } else {
-                blocks[x / k] = 0;
-            }
-        }
+        const int shift = (y % k) * k;
+        for (int x = 0; x < wide_; ++x)
+            if (row[x * 4 + 3] == 255) blockRowMasks_[x / k] |= uint64_t{1} << (shift + x % k);
+        if (y % k == k - 1 || y == high_ - 1) finishBlockRow(y / k);
     }
+}
+
+void Texture::finishBlockRow(int blockRow) {
+    const int k = kOpaqueBlock;
+    // Blocks at the picture's right and bottom edges hold fewer texels: all of those opaque
+    // is wholly opaque.
+    const int rows = std::min(k, high_ - blockRow * k);
+    for (int b = 0; b < blocksWide_; ++b) {
+        const int columns = std::min(k, wide_ - b * k);
+        const uint64_t rowBits = (uint64_t{1} << columns) - 1;
+        uint64_t whole = 0;
+        for (int r = 0; r < rows; ++r)
+            whole |= rowBits << (r * k);
+        uint64_t& mask = blockRowMasks_[b];
+        const size_t block = static_cast<size_t>(blockRow) * blocksWide_ + b;
+        if (mask == whole) {
+            opaqueBlocks_[block] = 1;
+        } else if (mask) {
+            partBlocks_.push_back(static_cast<uint32_t>(block));
+            partMasks_.push_back(mask);
+        }
+        mask = 0;
+    }
+}
+
+bool Texture::opaqueAt(int x, int y) const {
+    const int k = kOpaqueBlock;
+    const size_t block = static_cast<size_t>(y / k) * blocksWide_ + x / k;
+    if (opaqueBlocks_[block]) return true;
+    auto part = std::lower_bound(partBlocks_.begin(), partBlocks_.end(), block);
+    if (part == partBlocks_.end() || *part != block) return false;
+    return (partMasks_[part - partBlocks_.begin()] >> ((y % k) * k + x % k)) & 1;
 }
 
 bool Texture::opaqueRow(int y, int x0, int x1) const {

@@ -93,16 +93,18 @@ private:
     bool samplingChanged_ = false;  // only the filter is to be set
     unsigned name_ = 0;
     uint32_t generation_ = 0;
-    bool opaqueAt(int x, int y) const {
-        return (opaqueBits_[static_cast<size_t>(y) * bitsStride_ + x / 64] >> (x % 64)) & 1;
-    }
+    bool opaqueAt(int x, int y) const;
     bool opaqueRow(int y, int x0, int x1) const;
     bool opaqueColumn(int x, int y0, int y1) const;
+    void finishBlockRow(int blockRow);
 
-    // One bit per texel, and one byte per block of texels: set where it is wholly opaque.
-    std::vector<uint64_t> opaqueBits_;
-    size_t bitsStride_ = 0;
+    // Per block of texels, 1 where it is wholly opaque. The blocks opaque only in part keep
+    // a bit per texel (row by row, a byte a row), in block order: the edges of shapes, a small
+    // part of any sheet, where a bit for every texel of a 4096 x 2048 sheet would be 1 MB.
     std::vector<uint8_t> opaqueBlocks_;
+    std::vector<uint32_t> partBlocks_;
+    std::vector<uint64_t> partMasks_;
+    std::vector<uint64_t> blockRowMasks_;  // the block row being read
     int blocksWide_ = 0, blocksHigh_ = 0;
     std::unordered_map<uint64_t, Rect> opaqueRects_;  // answers so far, by the rect asked
 };

@@ -4,6 +4,8 @@
 // loading or after, shows clear where its rows are missing, and never crashes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -100,6 +102,50 @@ TEST_F(BandedUpload, ShowsAndKnowsWhatIsOpaqueAsAWholeUploadDoes) {
     openContext();
     EXPECT_EQ(draw(banded).pixels, draw(whole).pixels) << "in a new context, read again";
     EXPECT_EQ(banded->opaqueRectWithin(asked[1]), whole->opaqueRectWithin(asked[1]));
+}
+
+// The renderer leaves out what opaque rects hide, so a rect must never take in a texel that is
+// not opaque, nor stop short of one past it (filtering reads that far), wherever it is asked
+// and however the picture's edges fall across the blocks the map is kept in.
+TEST_F(BandedUpload, WhatCountsAsOpaqueIsOpaqueWithATexelToSpare) {
+    constexpr int kSide = 203;
+    eng::Image blob(kSide + 98, kSide);
+    for (int y = 0; y < blob.height; ++y)
+        for (int x = 0; x < blob.width; ++x) {
+            const float dx = x - 140.0f, dy = y - 101.0f, d2 = dx * dx + dy * dy;
+            const uint8_t alpha = d2 < 90 * 90 ? 255 : (d2 < 95 * 95 ? 100 : 0);
+            blob.setPixel(x, y, {200, 80, static_cast<uint8_t>(x), alpha});
+        }
+    dir_.write("blob.png", eng::encodePng(blob).value());
+    eng::Texture* texture = cache().addImage("blob.png");
+    ASSERT_NE(texture, nullptr);
+    draw(texture);
+    uint32_t noise = 7;
+    auto next = [&noise](int below) {
+        noise = noise * 1103515245u + 12345u;
+        return static_cast<float>((noise >> 8) % below);
+    };
+    int found = 0;
+    for (int i = 0; i < 400; ++i) {
+        const eng::Rect asked{next(blob.width), next(blob.height), next(120) + 1, next(120) + 1};
+        const eng::Rect r = texture->opaqueRectWithin(asked);
+        if (r.size.width <= 0) continue;
+        ++found;
+        SCOPED_TRACE(std::to_string(asked.minX()) + "," + std::to_string(asked.minY()));
+        EXPECT_GE(r.minX(), asked.minX());
+        EXPECT_LE(r.maxX(), asked.maxX());
+        const int x0 = std::max(0, static_cast<int>(std::floor(r.minX())) - 1);
+        const int x1 = std::min(blob.width, static_cast<int>(std::ceil(r.maxX())) + 1);
+        const int y0 = std::max(0, static_cast<int>(std::floor(r.minY())) - 1);
+        const int y1 = std::min(blob.height, static_cast<int>(std::ceil(r.maxY())) + 1);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                ASSERT_EQ(blob.pixelAt(x, y).a, 255) << x << "," << y;
+    }
+    EXPECT_GT(found, 100);
+    const eng::Rect inside = texture->opaqueRectWithin({100, 61, 81, 81});
+    EXPECT_GE(inside.size.width, 79) << "the middle of the blob, to a texel of the edges asked";
+    EXPECT_GE(inside.size.height, 79);
 }
 
 TEST_F(BandedUpload, AFileCutShortShowsClearBelowTheCutWhetherCutBeforeLoadingOrAfter) {
