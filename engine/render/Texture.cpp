@@ -173,8 +173,11 @@ void Texture::uploadPixels() {
                  GL_UNSIGNED_BYTE, image_.pixels.data());
     startOpaqueMap();
     noteOpaqueRows(image_.pixels.data(), 0, image_.height);
-    // The driver has its own copy now.
-    if (reload_) image_ = Image();
+    // The driver has its own copy now (and the file can be read again if needed).
+    if (reload_) {
+        image_ = Image();
+        png_.clear();
+    }
 }
 
 }  // namespace eng
