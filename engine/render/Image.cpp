@@ -51,13 +51,17 @@ void Image::flipVertically() {
     }
 }
 
-void Image::premultiplyAlpha() {
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        unsigned a = pixels[i + 3];
+void premultiplyPixels(uint8_t* rgba, size_t count) {
+    for (size_t i = 0; i < count * 4; i += 4) {
+        unsigned a = rgba[i + 3];
         if (a == 255) continue;  // most pixels of a picture: nothing changes
         for (int c = 0; c < 3; ++c)
-            pixels[i + c] = static_cast<uint8_t>((pixels[i + c] * a + 127) / 255);
+            rgba[i + c] = static_cast<uint8_t>((rgba[i + c] * a + 127) / 255);
     }
+}
+
+void Image::premultiplyAlpha() {
+    premultiplyPixels(pixels.data(), pixels.size() / 4);
 }
 
 void Image::unpremultiplyAlpha() {
@@ -89,16 +93,22 @@ std::string sizeProblem(uint64_t width, uint64_t height, size_t fileSize) {
 
 }  // namespace
 
-std::optional<Image> decodePng(const std::string& bytes) {
+bool refusePictureSize(uint64_t width, uint64_t height, size_t fileSize) {
+    const std::string problem = sizeProblem(width, height, fileSize);
+    if (problem.empty()) return false;
+    log("png: a picture claiming %llux%llu pixels is refused: %s",
+        static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+        problem.c_str());
+    return true;
+}
+
+std::optional<Image> decodePng(std::string_view bytes) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
     png.format = PNG_FORMAT_RGBA;
-    const std::string problem = sizeProblem(png.width, png.height, bytes.size());
-    if (!problem.empty()) {
-        log("png: a picture claiming %ux%u pixels is refused: %s", png.width, png.height,
-            problem.c_str());
+    if (refusePictureSize(png.width, png.height, bytes.size())) {
         png_image_free(&png);
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/Math.h"
@@ -28,6 +29,9 @@ struct Image {
     void unpremultiplyAlpha();
 };
 
+// Premultiplies `count` RGBA pixels where they lie (a band of rows on its way to the driver).
+void premultiplyPixels(uint8_t* rgba, size_t count);
+
 // The largest picture the engine takes: a side no longer than its largest texture (the sheet
 // packer makes nothing larger), and no more pixels than that square.
 constexpr int kMaxPictureSide = 4096;
@@ -36,7 +40,9 @@ constexpr int64_t kMaxPicturePixels = int64_t{kMaxPictureSide} * kMaxPictureSide
 // PNG through libpng. Decoding gives straight (not premultiplied) alpha. The size the header
 // claims is checked before anything is allocated for it: past the limits above, or more than
 // the compressed data could possibly hold, the file is refused with a log line.
-std::optional<Image> decodePng(const std::string& bytes);
+std::optional<Image> decodePng(std::string_view bytes);
+// True, with that log line, when a header's claimed size is refused (as above).
+bool refusePictureSize(uint64_t width, uint64_t height, size_t fileSize);
 std::optional<Image> readPng(const std::string& path);
 std::optional<std::string> encodePng(const Image& image);
 // Writes atomically; false (and a log line) on failure.

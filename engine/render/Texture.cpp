@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/render/GL.h"
+#include "engine/render/PngBands.h"
 
 namespace eng {
 
@@ -18,6 +20,18 @@ Texture* Texture::createPremultiplied(Image premultiplied) {
     return autoreleased(new Texture(std::move(premultiplied)));
 }
 
+Texture* Texture::createFromPng(std::string png, Reloader reread) {
+    std::unique_ptr<PngBands> header = PngBands::open(png);
+    if (!header) return nullptr;
+    auto* texture = new Texture(Image());
+    texture->wide_ = header->width();
+    texture->high_ = header->height();
+    header.reset();
+    texture->png_ = std::move(png);
+    texture->reload_ = std::move(reread);
+    return autoreleased(texture);
+}
+
 Texture::Texture(Image premultiplied)
     : image_(std::move(premultiplied)), wide_(image_.width), high_(image_.height) {}
 
@@ -27,6 +41,7 @@ Texture::~Texture() {
 
 void Texture::setImage(Image premultiplied) {
     image_ = std::move(premultiplied);
+    png_.clear();
     wide_ = image_.width;
     high_ = image_.height;
     reload_ = nullptr;
@@ -37,21 +52,51 @@ void Texture::setImage(Image premultiplied) {
 }
 
 void Texture::forgetOpaqueness() {
-    opaqueBits_.clear();
-    bitsStride_ = 0;
     opaqueBlocks_.clear();
+    partBlocks_.clear();
+    partMasks_.clear();
+    blockRowMasks_.clear();
     blocksWide_ = blocksHigh_ = 0;
     opaqueRects_.clear();
 }
 
+std::optional<std::string> Texture::pngBytes(bool take) const {
+    if (!png_.empty()) return take ? std::exchange(png_, std::string()) : png_;
+    return reload_ ? reload_() : std::nullopt;
+}
+
+void Texture::decodeBands(PngBands& bands,
+                          const std::function<void(uint8_t*, int, int)>& band) const {
+    const size_t stride = static_cast<size_t>(wide_) * 4;
+    const int bandRows = std::clamp(static_cast<int>(kBandBytes / stride), 1, high_);
+    std::vector<uint8_t> pixels(static_cast<size_t>(bandRows) * stride);
+    for (int y = 0; y < high_; y += bandRows) {
+        const int rows = std::min(bandRows, high_ - y);
+        const int got = bands.read(pixels.data(), rows);
+        // Rows that never came show clear rather than whatever the memory held.
+        std::fill(pixels.begin() + static_cast<ptrdiff_t>(got * stride),
+                  pixels.begin() + static_cast<ptrdiff_t>(rows * stride), 0);
+        premultiplyPixels(pixels.data(), static_cast<size_t>(rows) * wide_);
+        band(pixels.data(), y, rows);
+    }
+    if (bands.damaged())
+        log("texture: %s is damaged from row %d on; it shows clear below", path_.c_str(),
+            bands.rowsRead());
+}
+
 bool Texture::reloadPixels() const {
-    auto image = reload_ ? reload_() : std::nullopt;
-    if (!image || image->width != wide_ || image->height != high_) {
+    auto png = pngBytes(false);
+    std::unique_ptr<PngBands> bands = png ? PngBands::open(*png) : nullptr;
+    if (!bands || bands->width() != wide_ || bands->height() != high_) {
         log("texture: %s cannot be read again; it shows clear", path_.c_str());
         return false;
     }
-    image->premultiplyAlpha();
-    image_ = std::move(*image);
+    Image image(wide_, high_);
+    const size_t stride = static_cast<size_t>(wide_) * 4;
+    decodeBands(*bands, [&](uint8_t* rows, int y, int count) {
+        std::copy(rows, rows + count * stride, image.pixels.data() + y * stride);
+    });
+    image_ = std::move(image);
     return true;
 }
 
@@ -63,13 +108,23 @@ const Image& Texture::getImage() const {
 void Texture::setAntiAlias(bool smooth) {
     if (smooth_ == smooth) return;
     smooth_ = smooth;
-    dirty_ = true;
+    samplingChanged_ = true;
 }
 
 void Texture::releaseGLName() {
     if (name_ && generation_ == gl::currentGeneration()) glDeleteTextures(1, &name_);
     name_ = 0;
     generation_ = 0;
+}
+
+void Texture::setSampling() {
+    GLint filter = smooth_ ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    // Non-power-of-two sizes in GL ES 2 need clamping.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    samplingChanged_ = false;
 }
 
 unsigned Texture::getGLName() {
@@ -80,56 +135,108 @@ unsigned Texture::getGLName() {
         generation_ = generation;
         dirty_ = true;
     }
-    if (!dirty_) return name_;
+    if (!dirty_ && !samplingChanged_) return name_;
     if (!name_) glGenTextures(1, &name_);
     glBindTexture(GL_TEXTURE_2D, name_);
-    GLint filter = smooth_ ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    // Non-power-of-two sizes in GL ES 2 need clamping.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setSampling();
+    if (dirty_) uploadPixels();
+    return name_;
+}
+
+void Texture::uploadPixels() {
+    dirty_ = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (!holdsPixels()) reloadPixels();
+    if (!holdsPixels()) {
+        // A picture file: decoded into the driver's copy a band at a time, never whole here.
+        std::optional<std::string> png = pngBytes(true);
+        std::unique_ptr<PngBands> bands = png ? PngBands::open(*png) : nullptr;
+        if (bands && bands->width() == wide_ && bands->height() == high_) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, wide_, high_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+            startOpaqueMap();
+            decodeBands(*bands, [this](uint8_t* rows, int y, int count) {
+                noteOpaqueRows(rows, y, count);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, wide_, count, GL_RGBA, GL_UNSIGNED_BYTE,
+                                rows);
+            });
+            return;
+        }
+        log("texture: %s cannot be read again; it shows clear", path_.c_str());
+    }
     if (image_.isEmpty()) {
         const uint8_t clear[4] = {0, 0, 0, 0};
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear);
-    } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image_.width, image_.height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, image_.pixels.data());
+        forgetOpaqueness();
+        return;
     }
-    dirty_ = false;
-    findOpaqueBlocks();
-    // The driver has its own copy now.
-    if (reload_ && !image_.isEmpty()) image_ = Image();
-    return name_;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image_.width, image_.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image_.pixels.data());
+    startOpaqueMap();
+    noteOpaqueRows(image_.pixels.data(), 0, image_.height);
+    // The driver has its own copy now (and the file can be read again if needed).
+    if (reload_) {
+        image_ = Image();
+        png_.clear();
+    }
 }
 
 }  // namespace eng
 
 namespace eng {
 
-void Texture::findOpaqueBlocks() {
+void Texture::startOpaqueMap() {
     opaqueRects_.clear();
     const int k = kOpaqueBlock;
-    blocksWide_ = (image_.width + k - 1) / k;
-    blocksHigh_ = (image_.height + k - 1) / k;
-    opaqueBlocks_.assign(static_cast<size_t>(blocksWide_) * blocksHigh_, 1);
-    bitsStride_ = (static_cast<size_t>(image_.width) + 63) / 64;
-    opaqueBits_.assign(bitsStride_ * image_.height, 0);
-    const uint8_t* pixels = image_.pixels.data();
-    for (int y = 0; y < image_.height; ++y) {
-        uint8_t* blocks = &opaqueBlocks_[static_cast<size_t>(y / k) * blocksWide_];
-        uint64_t* bits = &opaqueBits_[static_cast<size_t>(y) * bitsStride_];
-        const uint8_t* row = pixels + static_cast<size_t>(y) * image_.width * 4;
-        for (int x = 0; x < image_.width; ++x) {
-            if (row[x * 4 + 3] == 255) {
-                bits[x / 64] |= uint64_t{1} << (x % 64);
-            } else {
-                blocks[x / k] = 0;
-            }
-        }
+    blocksWide_ = (wide_ + k - 1) / k;
+    blocksHigh_ = (high_ + k - 1) / k;
+    opaqueBlocks_.assign(static_cast<size_t>(blocksWide_) * blocksHigh_, 0);
+    partBlocks_.clear();
+    partMasks_.clear();
+    blockRowMasks_.assign(static_cast<size_t>(blocksWide_), 0);
+}
+
+void Texture::noteOpaqueRows(const uint8_t* rows, int y0, int count) {
+    static_assert(kOpaqueBlock == 8, "a block's texels are the 64 bits of a mask");
+    const int k = kOpaqueBlock;
+    for (int y = y0; y < y0 + count; ++y) {
+        const uint8_t* row = rows + static_cast<size_t>(y - y0) * wide_ * 4;
+        const int shift = (y % k) * k;
+        for (int x = 0; x < wide_; ++x)
+            if (row[x * 4 + 3] == 255) blockRowMasks_[x / k] |= uint64_t{1} << (shift + x % k);
+        if (y % k == k - 1 || y == high_ - 1) finishBlockRow(y / k);
     }
+}
+
+void Texture::finishBlockRow(int blockRow) {
+    const int k = kOpaqueBlock;
+    // Blocks at the picture's right and bottom edges hold fewer texels: all of those opaque
+    // is wholly opaque.
+    const int rows = std::min(k, high_ - blockRow * k);
+    for (int b = 0; b < blocksWide_; ++b) {
+        const int columns = std::min(k, wide_ - b * k);
+        const uint64_t rowBits = (uint64_t{1} << columns) - 1;
+        uint64_t whole = 0;
+        for (int r = 0; r < rows; ++r)
+            whole |= rowBits << (r * k);
+        uint64_t& mask = blockRowMasks_[b];
+        const size_t block = static_cast<size_t>(blockRow) * blocksWide_ + b;
+        if (mask == whole) {
+            opaqueBlocks_[block] = 1;
+        } else if (mask) {
+            partBlocks_.push_back(static_cast<uint32_t>(block));
+            partMasks_.push_back(mask);
+        }
+        mask = 0;
+    }
+}
+
+bool Texture::opaqueAt(int x, int y) const {
+    const int k = kOpaqueBlock;
+    const size_t block = static_cast<size_t>(y / k) * blocksWide_ + x / k;
+    if (opaqueBlocks_[block]) return true;
+    auto part = std::lower_bound(partBlocks_.begin(), partBlocks_.end(), block);
+    if (part == partBlocks_.end() || *part != block) return false;
+    return (partMasks_[part - partBlocks_.begin()] >> ((y % k) * k + x % k)) & 1;
 }
 
 bool Texture::opaqueRow(int y, int x0, int x1) const {

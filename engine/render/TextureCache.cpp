@@ -30,36 +30,42 @@ void TextureCache::clearArchiveKey() {
     refusedSealed_.clear();
 }
 
-TextureCache::Decoded TextureCache::decodeFile(const std::string& path,
-                                               std::optional<crypto::AesKey> key,
-                                               bool premultiply) {
-    Decoded decoded;
-    auto bytes = FileUtils::readFile(path);
-    if (bytes && isSealedPicture(*bytes)) {
-        bytes = key ? openSealedPicture(*bytes, *key) : std::nullopt;
-        if (!bytes) {
-            decoded.fault = Decoded::Fault::kSealedShut;
-            return decoded;
-        }
+TextureCache::Opened TextureCache::openFile(const std::string& path,
+                                            std::optional<crypto::AesKey> key) {
+    Opened opened;
+    opened.png = FileUtils::readFile(path);
+    if (opened.png && isSealedPicture(*opened.png)) {
+        opened.png = key ? openSealedPicture(*opened.png, *key) : std::nullopt;
+        if (!opened.png) opened.fault = Fault::kSealedShut;
+    } else if (!opened.png) {
+        opened.fault = Fault::kUnreadable;
     }
-    decoded.image = bytes ? decodePng(*bytes) : std::nullopt;
-    if (!decoded.image) {
-        decoded.fault = Decoded::Fault::kUnreadable;
-    } else if (premultiply) {
+    return opened;
+}
+
+TextureCache::Decoded TextureCache::decodeFile(const std::string& path,
+                                               std::optional<crypto::AesKey> key) {
+    Decoded decoded;
+    Opened opened = openFile(path, key);
+    decoded.fault = opened.fault;
+    if (opened.fault != Fault::kNone) return decoded;
+    decoded.image = decodePng(*opened.png);
+    if (decoded.image) {
         decoded.image->premultiplyAlpha();
+    } else {
+        decoded.fault = Fault::kUnreadable;
     }
     return decoded;
 }
 
-std::optional<Image> TextureCache::accept(Decoded decoded, const std::string& name,
-                                          const std::string& path) {
-    switch (decoded.fault) {
-        case Decoded::Fault::kNone:
-            break;
-        case Decoded::Fault::kUnreadable:
+bool TextureCache::accept(Fault fault, const std::string& name, const std::string& path) {
+    switch (fault) {
+        case Fault::kNone:
+            return true;
+        case Fault::kUnreadable:
             log("texture: %s is not a readable PNG", path.c_str());
-            break;
-        case Decoded::Fault::kSealedShut:
+            return false;
+        case Fault::kSealedShut:
             if (refusedSealed_.insert(path).second) {
                 log(archiveKey_ ? "texture: %s is sealed and does not open with the archive key "
                                   "(wrong key or damaged file)"
@@ -67,18 +73,20 @@ std::optional<Image> TextureCache::accept(Decoded decoded, const std::string& na
                     path.c_str());
             }
             MissingAssets::report("texture", name);
-            break;
+            return false;
     }
-    return std::move(decoded.image);
+    return false;
 }
 
-std::optional<Image> TextureCache::loadPicture(const std::string& name, const std::string& path) {
-    return accept(decodeFile(path, archiveKey_, false), name, path);
+std::optional<std::string> TextureCache::loadPng(const std::string& name, const std::string& path) {
+    Opened opened = openFile(path, archiveKey_);
+    if (!accept(opened.fault, name, path)) return std::nullopt;
+    return std::move(opened.png);
 }
 
 Texture* TextureCache::insert(Texture* texture, const std::string& name, const std::string& path) {
     texture->setPath(path);
-    texture->setReloader([this, name, path] { return loadPicture(name, path); });
+    texture->setReloader([this, name, path] { return loadPng(name, path); });
     textures_[path] = texture;
     return texture;
 }
@@ -87,7 +95,7 @@ void TextureCache::prefetch(const std::string& name) {
     if (name.empty() || textures_.count(name)) return;
     std::string path = FileUtils::instance().fullPathFor(name);
     if (path.empty() || textures_.count(path) || prefetched_.count(path)) return;
-    prefetched_[path] = {std::async(std::launch::async, decodeFile, path, archiveKey_, true),
+    prefetched_[path] = {std::async(std::launch::async, decodeFile, path, archiveKey_),
                          archiveKey_};
 }
 
@@ -109,14 +117,19 @@ Texture* TextureCache::addImage(const std::string& name) {
         const bool sameKey = ahead->second.key == archiveKey_;
         prefetched_.erase(ahead);
         if (sameKey) {
-            auto image = accept(std::move(decoded), name, path);
-            if (!image) return nullptr;
-            return insert(Texture::createPremultiplied(std::move(*image)), name, path);
+            if (!accept(decoded.fault, name, path)) return nullptr;
+            return insert(Texture::createPremultiplied(std::move(*decoded.image)), name, path);
         }
     }
-    auto image = loadPicture(name, path);
-    if (!image) return nullptr;
-    return insert(Texture::create(std::move(*image)), name, path);
+    std::optional<std::string> png = loadPng(name, path);
+    if (!png) return nullptr;
+    // Decoded when first drawn, a band of rows at a time, straight into the driver's copy.
+    Texture* texture = Texture::createFromPng(std::move(*png), nullptr);
+    if (!texture) {
+        accept(Fault::kUnreadable, name, path);
+        return nullptr;
+    }
+    return insert(texture, name, path);
 }
 
 Texture* TextureCache::addImage(const Image& straightAlpha, const std::string& key) {

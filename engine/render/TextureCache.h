@@ -55,21 +55,26 @@ public:
     size_t getTextureCount() const { return textures_.size(); }
 
 private:
+    enum class Fault { kNone, kUnreadable, kSealedShut };
     // What reading a picture file gave, before anything is logged about it.
+    struct Opened {
+        std::optional<std::string> png;  // the PNG bytes, opened if sealed
+        Fault fault = Fault::kNone;
+    };
     struct Decoded {
-        enum class Fault { kNone, kUnreadable, kSealedShut };
-        std::optional<Image> image;  // straight alpha, or premultiplied when asked for
+        std::optional<Image> image;  // premultiplied
         Fault fault = Fault::kNone;
     };
 
     TextureCache() = default;
     std::string keyFor(const std::string& nameOrKey) const;
-    // Touches nothing of the cache: prefetching runs it on a worker thread.
-    static Decoded decodeFile(const std::string& path, std::optional<crypto::AesKey> key,
-                              bool premultiply);
-    std::optional<Image> loadPicture(const std::string& name, const std::string& path);
-    // Says what went wrong, if anything, as loading does.
-    std::optional<Image> accept(Decoded decoded, const std::string& name, const std::string& path);
+    // These two touch nothing of the cache: prefetching runs them on a worker thread.
+    static Opened openFile(const std::string& path, std::optional<crypto::AesKey> key);
+    static Decoded decodeFile(const std::string& path, std::optional<crypto::AesKey> key);
+    // The picture's PNG bytes, saying what went wrong, if anything, as loading does.
+    std::optional<std::string> loadPng(const std::string& name, const std::string& path);
+    // Says what went wrong, if anything; true when nothing did.
+    bool accept(Fault fault, const std::string& name, const std::string& path);
     Texture* insert(Texture* texture, const std::string& name, const std::string& path);
 
     std::unordered_map<std::string, RefPtr<Texture>> textures_;
