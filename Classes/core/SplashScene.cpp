@@ -149,7 +149,7 @@ void SplashScene::takePictureReadAhead() {
     eng::Texture* texture = eng::Texture::createPremultiplied(std::move(*pixels));
     texture->setPath(path);
     // Once uploaded the pixels go; a new context reads the file again.
-    texture->setReloader([path] { return eng::readPng(path); });
+    texture->setReloader([path] { return eng::FileUtils::readFile(path); });
     show(eng::Sprite::createWithTexture(texture));
 }
 

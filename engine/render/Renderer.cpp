@@ -158,9 +158,11 @@ void setQuadColor(Vertex (&quad)[4], Color4B premultiplied) {
 
 Renderer::Renderer() {
     gl::openGeneration();
-    plain_ = buildProgram(kPlainFragmentShader);
-    alphaTest_ = buildProgram(kAlphaTestFragmentShader);
-    solid_ = buildProgram(kSolidFragmentShader);
+    // Programs are built when a batch first needs them: the driver compiles each one, and
+    // the launch's first frame draws nothing that needs one.
+    plain_.fragmentSource = kPlainFragmentShader;
+    alphaTest_.fragmentSource = kAlphaTestFragmentShader;
+    solid_.fragmentSource = kSolidFragmentShader;
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
     // Runs of quads, the common case, share one index list made once.
@@ -194,6 +196,7 @@ Renderer::~Renderer() {
 
 Renderer::Program Renderer::buildProgram(const char* fragmentSource) {
     Program program;
+    program.fragmentSource = fragmentSource;
     unsigned vs = compileShader(GL_VERTEX_SHADER, kVertexShader);
     unsigned fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
     program.id = glCreateProgram();
@@ -1039,6 +1042,7 @@ void Renderer::emitBatch(float alphaThreshold, bool writingStencil) {
         return;
     }
     Program& program = batchAlphaTest_ ? alphaTest_ : solid ? solid_ : plain_;
+    if (program.id == 0) program = buildProgram(program.fragmentSource);
     useProgram(program);
     if (batchAlphaTest_) glUniform1f(program.thresholdLocation, alphaThreshold);
     if (!solid) glBindTexture(GL_TEXTURE_2D, batchTexture_);

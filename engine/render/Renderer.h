@@ -134,7 +134,8 @@ public:
 
 private:
     struct Program {
-        unsigned id = 0;
+        unsigned id = 0;  // none until first used
+        const char* fragmentSource = nullptr;
         int scaleLocation = -1, textureLocation = -1, thresholdLocation = -1;
         Vec2 scale;  // what its u_scale holds
     };
