@@ -174,6 +174,7 @@ void Global::gotoEndLayerSch() {
     // The end screen draws nothing from the game's own sheet: its picture goes with the
     // game's scene, before the end screen's pictures are drawn, and a replay loads it again.
     unloadGameOwnSheet();
+    dropRoleDecor();
     replaceScene(screens::make(screens::Screen::End), 0);
 }
 

@@ -205,6 +205,7 @@ private:
     void replaceScene(eng::Scene* scene, float fadeSeconds);
     std::vector<eng::RefPtr<CSNode>>& depotOf(bool side);
     void releaseDepot(std::vector<eng::RefPtr<CSNode>>& depot);
+    void dropRoleDecor();
     int roleChoiceOf(bool side);
 
     std::vector<eng::RefPtr<CSNode>> topRoleDepot;

@@ -117,6 +117,15 @@ void Global::releaseDepot(std::vector<eng::RefPtr<CSNode>>& depot) {
     depot.clear();
 }
 
+// What a game hung on the depot's cats (Icecream's dishes in a customer's hands) goes with
+// the game: the depot outlives the game's scene, and those pictures would keep the game's
+// sheet alive through the next screen.
+void Global::dropRoleDecor() {
+    for (bool side : {true, false})
+        for (CSNode* figure : depotOf(side))
+            if (eng::Node* decor = figure->getDecorHolder()) decor->removeAllChildren();
+}
+
 CSNode* Global::addARoleToDepot(bool side) {
     CSNode* figure = genPlayer(side, "idle", "idle-random", true);
     if (!figure) return nullptr;

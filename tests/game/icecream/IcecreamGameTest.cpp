@@ -295,6 +295,11 @@ TEST_P(IcecreamAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
     }
     stepSeconds(4);
     EXPECT_EQ(eng::MissingAssets::count(), 0u) << missingAssets();
+    // The dishes the customers carried went with the game: the cats kept for the next screen
+    // hold nothing of its sheet.
+    for (bool side : {false, true})
+        for (const auto& figure : global().getRoleDepot(side))
+            EXPECT_TRUE(figure->getDecorHolder()->getChildren().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoPlayersAndEachLevel, IcecreamAutoplay, ::testing::Values(-1, 0, 1, 2));
