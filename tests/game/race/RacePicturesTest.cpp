@@ -125,24 +125,7 @@ namespace {
 // apart), the guard rail as its beam over its posts. Laid on their own over a magenta card,
 // at full and at half sheet density, no magenta may show through their solid parts, across
 // the seams between the pieces included.
-class RaceScenePieces : public PictureTest<>, public ::testing::WithParamInterface<int> {
-protected:
-    RaceScenePieces()
-        : PictureTest({static_cast<float>(GetParam()), static_cast<float>(GetParam()) * 4 / 3}) {}
-
-    // Pixels of a box of the design (y up) that show the card.
-    static int magentaIn(const eng::Image& image, float x0, float y0, float x1, float y1) {
-        const float scale = static_cast<float>(image.height) / 2048;
-        int found = 0;
-        for (int y = static_cast<int>(y0 * scale); y < static_cast<int>(y1 * scale); ++y)
-            for (int x = static_cast<int>(x0 * scale); x < static_cast<int>(x1 * scale); ++x) {
-                const uint8_t* p = &image.pixels[static_cast<size_t>(
-                    ((image.height - 1 - y) * image.width + x) * 4)];
-                if (p[0] > p[1] + 60 && p[2] > p[1] + 60) ++found;
-            }
-        return found;
-    }
-};
+class RaceScenePieces : public PiecesOnCard {};
 
 TEST_P(RaceScenePieces, MeetWithoutGaps) {
     startMatch(RaceGame::kMacro);

@@ -31,6 +31,22 @@ protected:
     }
 };
 
+// Pictures drawn in pieces, laid on their own over a magenta card: where no magenta shows,
+// the pieces meet without gaps. The parameter is the screen's width in pixels (3:4), so a
+// test runs at full and at half sheet density:
+//
+//     class MolePieces : public PiecesOnCard {};
+//     INSTANTIATE_TEST_SUITE_P(Densities, MolePieces, ::testing::Values(1536, 768));
+class PiecesOnCard : public PictureTest<>, public ::testing::WithParamInterface<int> {
+protected:
+    PiecesOnCard()
+        : PictureTest({static_cast<float>(GetParam()), static_cast<float>(GetParam()) * 4 / 3}) {}
+    // Puts the card over the running scene, and `pieces` (when given) over the card.
+    void layOnCard(eng::Node* pieces = nullptr);
+    // Pixels of a box of the design (y up) that show the card.
+    static int magentaIn(const eng::Image& image, float x0, float y0, float x1, float y1);
+};
+
 // Mean difference per channel (0..255) between the lower half and the upper half, the upper
 // one turned by 180 degrees (turned) or only mirrored top to bottom (not turned).
 double halvesDifference(const eng::Image& image, bool turned);
