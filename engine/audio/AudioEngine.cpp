@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <type_traits>
 
 #include "engine/base/Log.h"
+#include "engine/base/SystemLibrary.h"
 #include "engine/store/FileUtils.h"
 
 namespace eng {
@@ -59,48 +59,34 @@ struct MixerLibrary {
 
 const MixerLibrary* mixerLibrary() {
     static const MixerLibrary* opened = []() -> const MixerLibrary* {
-        void* handle = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            log("audio: cannot open %s (%s); sound is off", kMixerLibrary, dlerror());
-            return nullptr;
-        }
+        static SystemLibrary file(kMixerLibrary, "audio", "sound is off");
         static MixerLibrary library;
-        bool complete = true;
-        auto bind = [&](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            if (!function) {
-                log("audio: %s has no %s; sound is off", kMixerLibrary, name);
-                complete = false;
-            }
-        };
-        bind(library.AllocateChannels, "Mix_AllocateChannels");
-        bind(library.CloseAudio, "Mix_CloseAudio");
-        bind(library.FreeChunk, "Mix_FreeChunk");
-        bind(library.FreeMusic, "Mix_FreeMusic");
-        bind(library.GetChunk, "Mix_GetChunk");
-        bind(library.HaltChannel, "Mix_HaltChannel");
-        bind(library.HaltMusic, "Mix_HaltMusic");
-        bind(library.Init, "Mix_Init");
-        bind(library.LoadMUS, "Mix_LoadMUS");
-        bind(library.LoadWAV, "Mix_LoadWAV");
-        bind(library.OpenAudio, "Mix_OpenAudio");
-        bind(library.Pause, "Mix_Pause");
-        bind(library.PauseMusic, "Mix_PauseMusic");
-        bind(library.PlayChannel, "Mix_PlayChannel");
-        bind(library.PlayMusic, "Mix_PlayMusic");
-        bind(library.Playing, "Mix_Playing");
-        bind(library.PlayingMusic, "Mix_PlayingMusic");
-        bind(library.QuerySpec, "Mix_QuerySpec");
-        bind(library.QuickLoad_RAW, "Mix_QuickLoad_RAW");
-        bind(library.Quit, "Mix_Quit");
-        bind(library.Resume, "Mix_Resume");
-        bind(library.ResumeMusic, "Mix_ResumeMusic");
-        bind(library.SetPanning, "Mix_SetPanning");
-        bind(library.Volume, "Mix_Volume");
-        bind(library.VolumeMusic, "Mix_VolumeMusic");
-        // The library stays loaded: the device may open again.
-        return complete ? &library : nullptr;
+        file.bind(library.AllocateChannels, "Mix_AllocateChannels");
+        file.bind(library.CloseAudio, "Mix_CloseAudio");
+        file.bind(library.FreeChunk, "Mix_FreeChunk");
+        file.bind(library.FreeMusic, "Mix_FreeMusic");
+        file.bind(library.GetChunk, "Mix_GetChunk");
+        file.bind(library.HaltChannel, "Mix_HaltChannel");
+        file.bind(library.HaltMusic, "Mix_HaltMusic");
+        file.bind(library.Init, "Mix_Init");
+        file.bind(library.LoadMUS, "Mix_LoadMUS");
+        file.bind(library.LoadWAV, "Mix_LoadWAV");
+        file.bind(library.OpenAudio, "Mix_OpenAudio");
+        file.bind(library.Pause, "Mix_Pause");
+        file.bind(library.PauseMusic, "Mix_PauseMusic");
+        file.bind(library.PlayChannel, "Mix_PlayChannel");
+        file.bind(library.PlayMusic, "Mix_PlayMusic");
+        file.bind(library.Playing, "Mix_Playing");
+        file.bind(library.PlayingMusic, "Mix_PlayingMusic");
+        file.bind(library.QuerySpec, "Mix_QuerySpec");
+        file.bind(library.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+        file.bind(library.Quit, "Mix_Quit");
+        file.bind(library.Resume, "Mix_Resume");
+        file.bind(library.ResumeMusic, "Mix_ResumeMusic");
+        file.bind(library.SetPanning, "Mix_SetPanning");
+        file.bind(library.Volume, "Mix_Volume");
+        file.bind(library.VolumeMusic, "Mix_VolumeMusic");
+        return file.complete() ? &library : nullptr;
     }();
     return opened;
 }

@@ -1,7 +1,6 @@
 #include "engine/net/HttpClient.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/SystemLibrary.h"
 #include "engine/time/Scheduler.h"
 
 namespace eng {
@@ -63,37 +63,23 @@ struct CurlLibrary {
 
 const CurlLibrary* curlLibrary() {
     static const CurlLibrary* opened = []() -> const CurlLibrary* {
-        void* handle = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            eng::log("http: cannot open %s (%s); no request can be made", kCurlLibrary, dlerror());
-            return nullptr;
-        }
+        static eng::SystemLibrary file(kCurlLibrary, "http", "no request can be made");
         static CurlLibrary library;
-        bool complete = true;
-        auto bind = [&](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            if (!function) {
-                eng::log("http: %s has no %s; no request can be made", kCurlLibrary, name);
-                complete = false;
-            }
-        };
-        bind(library.easy_cleanup, "curl_easy_cleanup");
-        bind(library.easy_getinfo, "curl_easy_getinfo");
-        bind(library.easy_init, "curl_easy_init");
-        bind(library.easy_setopt, "curl_easy_setopt");
-        bind(library.easy_strerror, "curl_easy_strerror");
-        bind(library.global_init, "curl_global_init");
-        bind(library.multi_add_handle, "curl_multi_add_handle");
-        bind(library.multi_cleanup, "curl_multi_cleanup");
-        bind(library.multi_info_read, "curl_multi_info_read");
-        bind(library.multi_init, "curl_multi_init");
-        bind(library.multi_perform, "curl_multi_perform");
-        bind(library.multi_poll, "curl_multi_poll");
-        bind(library.multi_remove_handle, "curl_multi_remove_handle");
-        bind(library.multi_wakeup, "curl_multi_wakeup");
-        // The library stays loaded: the process may make another request at any time.
-        return complete ? &library : nullptr;
+        file.bind(library.easy_cleanup, "curl_easy_cleanup");
+        file.bind(library.easy_getinfo, "curl_easy_getinfo");
+        file.bind(library.easy_init, "curl_easy_init");
+        file.bind(library.easy_setopt, "curl_easy_setopt");
+        file.bind(library.easy_strerror, "curl_easy_strerror");
+        file.bind(library.global_init, "curl_global_init");
+        file.bind(library.multi_add_handle, "curl_multi_add_handle");
+        file.bind(library.multi_cleanup, "curl_multi_cleanup");
+        file.bind(library.multi_info_read, "curl_multi_info_read");
+        file.bind(library.multi_init, "curl_multi_init");
+        file.bind(library.multi_perform, "curl_multi_perform");
+        file.bind(library.multi_poll, "curl_multi_poll");
+        file.bind(library.multi_remove_handle, "curl_multi_remove_handle");
+        file.bind(library.multi_wakeup, "curl_multi_wakeup");
+        return file.complete() ? &library : nullptr;
     }();
     return opened;
 }
