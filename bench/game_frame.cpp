@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "MatchProbe.h"
 #include "core/Autoplay.h"
 #include "core/GameApp.h"
 #include "core/Global.h"
@@ -41,6 +42,10 @@
 
 namespace {
 
+using bench::bothSidesReady;
+using bench::resourceRoot;
+using bench::runningGame;
+
 constexpr float kDt = 1.0f / 60;
 constexpr double kMostScreens = 1.3;  // pixels shaded a frame, in screens, that a game may cost
 
@@ -54,26 +59,6 @@ double cpuSeconds() {
 }
 double threadSeconds() {
     return clockSeconds(CLOCK_THREAD_CPUTIME_ID);
-}
-
-std::string resourceRoot() {
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-    return (exe.parent_path().parent_path() / "Resources").string() + "/";
-}
-
-BaseGame* runningGame() {
-    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-    if (!scene) return nullptr;
-    for (eng::Node* child : scene->getChildren())
-        if (auto* game = dynamic_cast<BaseGame*>(child)) return game;
-    return nullptr;
-}
-
-bool bothSidesReady(BaseGame* game) {
-    int ready = 0;
-    for (eng::Node* child : game->getChildren())
-        if (auto* side = dynamic_cast<SideContainer*>(child); side && side->isReady) ++ready;
-    return ready >= 2;
 }
 
 struct Size {

@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "MatchProbe.h"
 #include "core/Autoplay.h"
 #include "core/Global.h"
 #include "engine/director/Director.h"
@@ -45,13 +46,12 @@
 
 namespace {
 
+using bench::bothSidesReady;
+using bench::resourceRoot;
+using bench::runningGame;
+
 constexpr float kDt = 1.0f / 60;
 constexpr int kSamples = 10;  // frames of the stretch looked at node by node
-
-std::string resourceRoot() {
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-    return (exe.parent_path().parent_path() / "Resources").string() + "/";
-}
 
 std::string kindOf(const eng::Node* node) {
     const char* raw = typeid(*node).name();
@@ -82,21 +82,6 @@ std::unordered_map<const eng::SpriteFrame*, std::string> frameNames() {
         }
     }
     return names;
-}
-
-BaseGame* runningGame() {
-    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-    if (!scene) return nullptr;
-    for (eng::Node* child : scene->getChildren())
-        if (auto* game = dynamic_cast<BaseGame*>(child)) return game;
-    return nullptr;
-}
-
-bool bothSidesReady(BaseGame* game) {
-    int ready = 0;
-    for (eng::Node* child : game->getChildren())
-        if (auto* side = dynamic_cast<SideContainer*>(child); side && side->isReady) ++ready;
-    return ready >= 2;
 }
 
 struct Row {
