@@ -3,11 +3,11 @@
 // it swaps. Prints, per screen size and game, the CPU time of a frame (this process, all
 // threads: on a machine without a GPU the software rasteriser's threads count too), the
 // update's share of it (the main thread's time outside drawing, measured between draws as a
-// real frame runs it), the draw calls, the pixels shaded in screens and the stencils drawn
-// (clips that are not rectangles), for the engine as it draws now and as it drew before its
-// speed-ups ("old"), in one run, and then where the goals stand. Before the games, per screen
-// size: the cost of a launch up to the first frame of the intro, and the longest single frame
-// of the main menu while it builds itself (both modes).
+// real frame runs it), the draw calls, the pixels shaded in screens and the stencils drawn (and the
+// pixels they cover: clips that are not rectangles), for the engine as it draws now and as it drew
+// before its speed-ups ("old"), in one run, and then where the goals stand. Before the games, per
+// screen size: the cost of a launch up to the first frame of the intro, and the longest single
+// frame of the main menu while it builds itself (both modes).
 //
 //   build/default/bench/game_frame [frames] [--sizes 640x1136,1080x1920] [--games mole,hockey]
 #include <time.h>
@@ -71,6 +71,7 @@ struct Result {
     double drawCallsPerFrame = 0;
     double screensShaded = 0;
     double stencilsPerFrame = 0;
+    double stencilScreens = 0;  // the pixels stencils cover, in screens
     bool ok = false;
 };
 
@@ -123,7 +124,7 @@ Result measure(int macro, Size size, int frames) {
         for (int i = 0; i < 120; ++i)
             director->step(kDt, i % 4 == 0);
         long drawCalls = 0, stencils = 0;
-        double shaded = 0;
+        double shaded = 0, stenciled = 0;
         drawThreadSeconds = 0;
         const double threadStart = threadSeconds();
         const double start = cpuSeconds();
@@ -132,6 +133,7 @@ Result measure(int macro, Size size, int frames) {
             drawCalls += static_cast<long>(renderer.getLastFrameDrawCalls());
             stencils += static_cast<long>(renderer.getLastFrameStencils());
             shaded += renderer.getLastFrameShadedPixels();
+            stenciled += renderer.getLastFrameStencilPixels();
         }
         const double spent = cpuSeconds() - start;
         result.updateMs = (threadSeconds() - threadStart - drawThreadSeconds) * 1000 / frames;
@@ -139,6 +141,7 @@ Result measure(int macro, Size size, int frames) {
         result.drawCallsPerFrame = static_cast<double>(drawCalls) / frames;
         result.stencilsPerFrame = static_cast<double>(stencils) / frames;
         result.screensShaded = shaded / frames / (static_cast<double>(size.wide) * size.high);
+        result.stencilScreens = stenciled / frames / (static_cast<double>(size.wide) * size.high);
         result.ok = runningGame() != nullptr;
     }
     autoplay::disable();
@@ -330,11 +333,11 @@ int main(int argc, char** argv) {
             std::printf(
                 "%dx%d %-8s cpu %7.3f ms per frame (old %7.3f, %.2fx less), update %.3f ms "
                 "(old %.3f), %.1f draw calls (old %.1f), %.2f screens shaded (old %.2f), %.1f "
-                "stencils (old %.1f)\n",
+                "stencils (old %.1f) over %.3f screens (old %.3f)\n",
                 size.wide, size.high, name.c_str(), now.cpuPerFrameMs, before.cpuPerFrameMs, ratio,
                 now.updateMs, before.updateMs, now.drawCallsPerFrame, before.drawCallsPerFrame,
                 now.screensShaded, before.screensShaded, now.stencilsPerFrame,
-                before.stencilsPerFrame);
+                before.stencilsPerFrame, now.stencilScreens, before.stencilScreens);
             std::fflush(stdout);
         }
     }

@@ -235,6 +235,7 @@ void Renderer::beginFrame(int framePixelsWide, int framePixelsHigh, const Size& 
     triangles_ = 0;
     stencils_ = 0;
     shaded_ = 0;
+    stencilShaded_ = 0;
     commands_.clear();
     recordedVertices_.clear();
     recordedIndices_.clear();
@@ -335,6 +336,7 @@ void Renderer::endFrame() {
     lastStencils_ = stencils_;
     lastTriangles_ = triangles_;
     lastShaded_ = shaded_;
+    lastStencilShaded_ = stencilShaded_;
     ++framesDrawn_;
 }
 
@@ -471,6 +473,42 @@ bool texMapOf(const Vertex* q, TexMap& map) {
            std::abs(fourth.y - q[3].texCoord.y) <= slack;
 }
 
+// The part of a quad (corners in quad order, whose texture coordinates follow `map` and whose
+// colours are an even map of its box) that lies in `shown`, with its texture coordinates and
+// colours where the whole quad had them.
+void cutQuadTo(const Vertex (&corner)[4], const TexMap& map, const Box& shown, Vertex* out) {
+    const float width = corner[1].position.x - corner[0].position.x;
+    const float height = corner[2].position.y - corner[0].position.y;
+    const float xs[2] = {width > 0 ? shown.x0 : shown.x1, width > 0 ? shown.x1 : shown.x0};
+    const float ys[2] = {height > 0 ? shown.y0 : shown.y1, height > 0 ? shown.y1 : shown.y0};
+    for (int k = 0; k < 4; ++k) {
+        const Vec2 p{xs[k & 1], ys[k >> 1]};
+        out[k] = corner[k];
+        out[k].position = p;
+        out[k].texCoord = map.at(p.x, p.y);
+        const float s = (p.x - corner[0].position.x) / width;
+        const float t = (p.y - corner[0].position.y) / height;
+        for (int c = 0; c < 4; ++c) {
+            const int c0 = channel(corner[0].color, c);
+            const float value = static_cast<float>(c0) +
+                                s * static_cast<float>(channel(corner[1].color, c) - c0) +
+                                t * static_cast<float>(channel(corner[2].color, c) - c0);
+            channel(out[k].color, c) =
+                static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+        }
+    }
+}
+
+// Whether a quad's colours are each an even map of its box (as sprites' and shaded layers' are).
+bool evenColours(const Vertex* v) {
+    for (int c = 0; c < 4; ++c) {
+        const int sum = channel(v[0].color, c) + channel(v[3].color, c) - channel(v[1].color, c) -
+                        channel(v[2].color, c);
+        if (sum != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // --- the frame as asked for -------------------------------------------------------------------
@@ -599,6 +637,7 @@ bool Renderer::scissorCutsFrame(const Rect& windowRect) const {
 void Renderer::sendRecorded() {
     if (commands_.empty()) return;
     hideCoveredPieces();
+    trimStencilShapes();
     replaying_ = true;
     // A stencil layer turned into a scissor: where it ends, and the scissor around it.
     size_t scissorLayerEnd = SIZE_MAX;
@@ -895,37 +934,9 @@ void Renderer::hideCoveredPieces() {
         // of its box (as sprites and shaded layers are), so the cut part looks as it did.
         TexMap map;
         if (!texMapOf(v, map)) continue;
-        bool even = true;
-        for (int c = 0; c < 4; ++c) {
-            const int sum = channel(v[0].color, c) + channel(v[3].color, c) -
-                            channel(v[1].color, c) - channel(v[2].color, c);
-            if (sum != 0) even = false;
-        }
-        if (!even) continue;
+        if (!evenColours(v)) continue;
         const Vertex corner[4] = {v[0], v[1], v[2], v[3]};
-        const float width = corner[1].position.x - corner[0].position.x;
-        const float height = corner[2].position.y - corner[0].position.y;
-        auto cutTo = [&](Vertex* out, const Box& shown) {
-            const float xs[2] = {width > 0 ? shown.x0 : shown.x1, width > 0 ? shown.x1 : shown.x0};
-            const float ys[2] = {height > 0 ? shown.y0 : shown.y1,
-                                 height > 0 ? shown.y1 : shown.y0};
-            for (int k = 0; k < 4; ++k) {
-                const Vec2 p{xs[k & 1], ys[k >> 1]};
-                out[k] = corner[k];
-                out[k].position = p;
-                out[k].texCoord = map.at(p.x, p.y);
-                const float s = (p.x - corner[0].position.x) / width;
-                const float t = (p.y - corner[0].position.y) / height;
-                for (int c = 0; c < 4; ++c) {
-                    const int c0 = channel(corner[0].color, c);
-                    const float value = static_cast<float>(c0) +
-                                        s * static_cast<float>(channel(corner[1].color, c) - c0) +
-                                        t * static_cast<float>(channel(corner[2].color, c) - c0);
-                    channel(out[k].color, c) =
-                        static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-                }
-            }
-        };
+        auto cutTo = [&](Vertex* out, const Box& shown) { cutQuadTo(corner, map, shown, out); };
         // The first part takes the piece's own corners; the others follow the frame's vertices,
         // after the whole quad kept as it was (it decides the parts' blending).
         if (parts.size() > 1) {
@@ -937,6 +948,89 @@ void Renderer::hideCoveredPieces() {
                 cutTo(&recordedVertices_[piece.firstExtraVertex + 4 * k], parts[k]);
         }
         cutTo(&recordedVertices_[piece.firstVertex], parts[0]);
+    }
+}
+
+// A stencil matters only where its layer's content draws: each upright shape quad of a layer
+// (begun and ended in what was recorded) is cut to the bounds of the content that still shows,
+// and dropped when nothing does. Pixels whose centres lie in the content lie in its bounds, so
+// the clip is the same wherever content is drawn.
+void Renderer::trimStencilShapes() {
+    struct Layer {
+        std::vector<size_t> shapes;
+        Box bounds{0, 0, 0, 0};
+        bool any = false;
+    };
+    std::vector<Layer> layers;  // those begun in what was recorded, innermost last
+    bool shaping = drawingStencil_;
+    std::vector<bool> shapingAround;
+    auto grow = [](Layer& layer, const Box& b) {
+        layer.bounds = layer.any
+                           ? Box{std::min(layer.bounds.x0, b.x0), std::min(layer.bounds.y0, b.y0),
+                                 std::max(layer.bounds.x1, b.x1), std::max(layer.bounds.y1, b.y1)}
+                           : b;
+        layer.any = true;
+    };
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        Command& command = commands_[i];
+        switch (command.kind) {
+            case Command::kStencil:
+                layers.emplace_back();
+                shapingAround.push_back(shaping);
+                shaping = true;
+                break;
+            case Command::kStencilContent:
+                shaping = false;
+                break;
+            case Command::kEndStencil: {
+                if (!shapingAround.empty()) {
+                    shaping = shapingAround.back();
+                    shapingAround.pop_back();
+                } else {
+                    shaping = false;
+                }
+                if (layers.empty()) break;  // a layer begun before what was recorded
+                Layer layer = std::move(layers.back());
+                layers.pop_back();
+                for (size_t at : layer.shapes) {
+                    Command& shape = commands_[at];
+                    if (!layer.any) {
+                        shape.dropped = true;
+                        continue;
+                    }
+                    const Vertex* v = &recordedVertices_[shape.firstVertex];
+                    Box box{};
+                    TexMap map;
+                    if (!shape.quad || shape.extraQuads > 0 || !uprightBox(v, box) ||
+                        !texMapOf(v, map) || !evenColours(v))
+                        continue;
+                    const Box shown = box.cut(layer.bounds);
+                    if (shown.empty()) {
+                        shape.dropped = true;
+                        continue;
+                    }
+                    const Vertex corner[4] = {v[0], v[1], v[2], v[3]};
+                    cutQuadTo(corner, map, shown, &recordedVertices_[shape.firstVertex]);
+                }
+                break;
+            }
+            case Command::kPiece: {
+                if (command.dropped) break;
+                if (shaping) {
+                    if (!layers.empty()) layers.back().shapes.push_back(i);
+                    break;
+                }
+                const Vertex* v = command.extraQuads > 0
+                                      ? &recordedVertices_[command.firstExtraVertex]
+                                      : &recordedVertices_[command.firstVertex];
+                const Box b = boundsOf(v, command.quad ? 4 : command.vertexCount);
+                for (Layer& layer : layers)
+                    grow(layer, b);
+                break;
+            }
+            default:
+                break;
+        }
     }
 }
 
@@ -1063,7 +1157,7 @@ void Renderer::emitBatch(float alphaThreshold, bool writingStencil) {
                      GL_STREAM_DRAW);
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
-    if (countShaded_ && !writingStencil) countShaded(indexCount);
+    if (countShaded_) (writingStencil ? stencilShaded_ : shaded_) += shadedArea(indexCount);
     ++drawCalls_;
     triangles_ += static_cast<unsigned>(indexCount / 3);
     vertices_.clear();
@@ -1116,7 +1210,7 @@ double areaWithin(Vec2 a, Vec2 b, Vec2 c, float x0, float y0, float x1, float y1
 
 }  // namespace
 
-void Renderer::countShaded(size_t indexCount) {
+double Renderer::shadedArea(size_t indexCount) const {
     float x0 = 0, y0 = 0, x1 = static_cast<float>(frameWide_), y1 = static_cast<float>(frameHigh_);
     if (glScissorOn_) {
         x0 = static_cast<float>(glScissorBox_.x);
@@ -1126,14 +1220,16 @@ void Renderer::countShaded(size_t indexCount) {
     }
     static const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
     const float s = pixelsPerUnit_;
+    double area = 0;
     for (size_t i = 0; i + 2 < indexCount; i += 3) {
         Vec2 corner[3];
         for (size_t k = 0; k < 3; ++k) {
             size_t index = batchQuadsOnly_ ? (i + k) / 6 * 4 + kQuad[(i + k) % 6] : indices_[i + k];
             corner[k] = vertices_[index].position * s;
         }
-        shaded_ += areaWithin(corner[0], corner[1], corner[2], x0, y0, x1, y1);
+        area += areaWithin(corner[0], corner[1], corner[2], x0, y0, x1, y1);
     }
+    return area;
 }
 
 // In a batch of solid colours, a quad that later opaque rectangles of the batch hide wholly

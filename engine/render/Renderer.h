@@ -125,6 +125,8 @@ public:
     // the triangles' areas within the scissor and the frame, overlaps counted each time.
     void setCountingShadedPixels(bool on) { countShaded_ = on; }
     double getLastFrameShadedPixels() const { return lastShaded_; }
+    // Pixels the stencils of the last frame covered (not in the shaded pixels: no colour).
+    double getLastFrameStencilPixels() const { return lastStencilShaded_; }
 
     // The frame as drawn so far (flushes first), top row first, straight alpha.
     Image readPixels();
@@ -191,6 +193,7 @@ private:
     void record(Command command);
     void sendRecorded();
     void hideCoveredPieces();
+    void trimStencilShapes();
     bool rectangleLayer(size_t at, Rect& rect, size_t& content, size_t& end, bool& shows) const;
     bool scissorCutsFrame(const Rect& windowRect) const;
 
@@ -227,7 +230,7 @@ private:
     void drawLayerStencil(StencilLayer& layer, const StencilLayer* parent);
     void drawWholeWindowStencil();
     bool unseen(const Vertex* vertices, size_t count, bool scissored, const Rect& scissor) const;
-    void countShaded(size_t indexCount);
+    double shadedArea(size_t indexCount) const;
     void hideCovered();
     void setBlending(bool on);
 
@@ -274,6 +277,7 @@ private:
     int recordedStencilDepth_ = 0;
     bool countShaded_ = false;
     double shaded_ = 0, lastShaded_ = 0;
+    double stencilShaded_ = 0, lastStencilShaded_ = 0;
 
     unsigned drawCalls_ = 0, triangles_ = 0;
     unsigned lastDrawCalls_ = 0, lastTriangles_ = 0;

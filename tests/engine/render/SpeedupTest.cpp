@@ -26,10 +26,12 @@ protected:
         for (auto& image : fast)
             image = frame();
         fastShaded_ = renderer().getLastFrameShadedPixels();
+        fastStencil_ = renderer().getLastFrameStencilPixels();
         renderer().setOptions({false, false});
         for (auto& image : plain)
             image = frame();
         plainShaded_ = renderer().getLastFrameShadedPixels();
+        plainStencil_ = renderer().getLastFrameStencilPixels();
         renderer().setOptions({});
         for (int round = 0; round < 2; ++round) {
             ASSERT_EQ(fast[round].pixels.size(), plain[round].pixels.size());
@@ -52,7 +54,7 @@ protected:
             }
         return eng::Texture::create(image);
     }
-    double fastShaded_ = 0, plainShaded_ = 0;
+    double fastShaded_ = 0, plainShaded_ = 0, fastStencil_ = 0, plainStencil_ = 0;
 
     eng::ClippingNode* shapeClip(std::function<void(eng::ShapeNode*)> draw, eng::Vec2 at,
                                  bool inverted = false) {
@@ -243,4 +245,38 @@ TEST_F(Speedups, RectangleClipsUseTheScissor) {
     expectSamePixels();
     frame();
     EXPECT_EQ(renderer().getLastFrameStencils(), 1u) << "a circle still needs the stencil";
+}
+
+// A stencil is drawn only where its content is: a picture mask far larger than what it clips,
+// turned over and at a fractional place, and a clip whose content a later picture hides.
+TEST_F(Speedups, StencilsAreDrawnOnlyUnderTheirContent) {
+    auto* back = eng::LayerGradient::create({120, 200, 255, 255}, {20, 40, 200, 255});
+    back->setContentSize({1536, 2048});
+    scene()->addChild(back);
+    auto maskedClip = [&](eng::Vec2 at, float rotation) {
+        auto* mask = eng::Sprite::createWithTexture(framedPicture(64, 6));
+        mask->setScale(8);  // 512 x 512, the clear border 48 wide
+        auto* clip = eng::ClippingNode::create(mask);
+        clip->setAlphaThreshold(0.5f);
+        clip->setPosition(at);
+        clip->setRotation(rotation);
+        scene()->addChild(clip);
+        return clip;
+    };
+    // A small piece across the mask's clear edge: clipped along it.
+    auto* small = eng::LayerColor::create(kRed, 150, 100);
+    small->setPosition(150.5f, -40.25f);
+    maskedClip({500.3f, 700.6f}, 180)->addChild(small);
+    auto* hidden = eng::LayerColor::create(kBlue, 200, 200);
+    hidden->setPosition(-100, -100);
+    maskedClip({1000, 1500}, 0)->addChild(hidden);
+    auto* cover = eng::Sprite::createWithTexture(framedPicture(64, 0));
+    cover->setPosition(1000, 1500);
+    cover->setScale(6);
+    scene()->addChild(cover);
+    expectSamePixels();
+    const double s = 512.0 / 2048;  // the test screen's pixels per design unit
+    EXPECT_GT(plainStencil_, 2 * 400 * 400 * s * s) << "the whole masks, drawn as they are";
+    EXPECT_LE(fastStencil_, 150 * 100 * s * s * 1.05) << "the stencil beyond the content";
+    EXPECT_GT(fastStencil_, 0);
 }
