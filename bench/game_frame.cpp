@@ -81,6 +81,7 @@ bool g_old = false;
 
 Result measure(int macro, Size size, int frames) {
     Result result;
+    std::srand(1);  // each round, old and new, plays the same match, frame for frame
     eng::Director* director = eng::Director::getInstance();
     director->setFrameSize({static_cast<float>(size.wide), static_cast<float>(size.high)});
     director->setDesignResolution(1536, 2048);

@@ -320,17 +320,18 @@ int main(int argc, char** argv) {
     if (games.empty())
         for (const GameRecord& record : games::all())
             if (record.isBuilt()) games.push_back(record.macro);
-    std::srand(1);
     const std::string tmp = "/tmp/pawtumble-overdraw-" + std::to_string(::getpid()) + "/";
     eng::FileUtils::instance().setWritableDir(tmp);
     std::printf(
         "screens of pixels shaded a frame, per node drawn alone (average over %d looks), "
         "draw calls, share of looks it drew in, drawing position\n",
         kSamples);
-    for (int macro : games)
+    for (int macro : games) {
+        std::srand(1);  // the same match whether a game is measured alone or after others
         if (!report(macro, options))
             std::printf("%s could not be measured\n",
                         Global::chooseGameNameByGameMacro(macro).c_str());
+    }
     std::filesystem::remove_all(tmp);
     return 0;
 }
