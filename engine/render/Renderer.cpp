@@ -509,6 +509,86 @@ bool evenColours(const Vertex* v) {
     return true;
 }
 
+// Inside a piece turned or slanted on the window: an upright box where its texels (all of it,
+// with no texture) are surely opaque, when its corners and texture coordinates are each a
+// parallelogram.
+bool turnedOpaqueBox(const Vertex* q, Texture* texture, Box& box) {
+    const Vec2 p0 = q[0].position, du = q[1].position - p0, dv = q[2].position - p0;
+    const float slack = 1e-3f;
+    const Vec2 far = p0 + du + dv;
+    if (std::abs(far.x - q[3].position.x) > slack || std::abs(far.y - q[3].position.y) > slack)
+        return false;
+    // The shown part in quad terms: u along 0->1, v along 0->2, each from 0 to 1.
+    float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+    if (texture) {
+        const Vec2 t0 = q[0].texCoord, tu = q[1].texCoord - t0, tv = q[2].texCoord - t0;
+        const Vec2 tfar = t0 + tu + tv;
+        if (std::abs(tfar.x - q[3].texCoord.x) > 1e-5f ||
+            std::abs(tfar.y - q[3].texCoord.y) > 1e-5f)
+            return false;
+        // Upright texels only: each quad side along one texture axis.
+        const bool straight = tu.y == 0 && tv.x == 0 && tu.x != 0 && tv.y != 0;
+        const bool turned = tu.x == 0 && tv.y == 0 && tu.y != 0 && tv.x != 0;
+        if (!straight && !turned) return false;
+        const float tw = static_cast<float>(texture->getPixelsWide());
+        const float th = static_cast<float>(texture->getPixelsHigh());
+        const Vec2 t3 = q[3].texCoord;
+        Rect texels{std::min(t0.x, t3.x) * tw, std::min(t0.y, t3.y) * th,
+                    std::abs(t3.x - t0.x) * tw, std::abs(t3.y - t0.y) * th};
+        Rect inner = texture->opaqueRectWithin(texels);
+        if (inner.size.width <= 0 || inner.size.height <= 0) return false;
+        // Each texture axis back to its quad axis.
+        auto along = [](float lo, float hi, float origin, float step, float& a, float& b) {
+            a = (lo - origin) / step;
+            b = (hi - origin) / step;
+            if (a > b) std::swap(a, b);
+        };
+        if (straight) {
+            along(inner.minX() / tw, inner.maxX() / tw, t0.x, tu.x, u0, u1);
+            along(inner.minY() / th, inner.maxY() / th, t0.y, tv.y, v0, v1);
+        } else {
+            along(inner.minY() / th, inner.maxY() / th, t0.y, tu.y, u0, u1);
+            along(inner.minX() / tw, inner.maxX() / tw, t0.x, tv.x, v0, v1);
+        }
+    }
+    const Vec2 corner[4] = {p0 + du * u0 + dv * v0, p0 + du * u1 + dv * v0, p0 + du * u1 + dv * v1,
+                            p0 + du * u0 + dv * v1};
+    // The inner two of the corners' xs and ys, shrunk about the middle until the box's corners
+    // are all inside the parallelogram.
+    float xs[4], ys[4];
+    for (int k = 0; k < 4; ++k) {
+        xs[k] = corner[k].x;
+        ys[k] = corner[k].y;
+    }
+    std::sort(xs, xs + 4);
+    std::sort(ys, ys + 4);
+    const Vec2 middle{(xs[1] + xs[2]) / 2, (ys[1] + ys[2]) / 2};
+    Vec2 half{(xs[2] - xs[1]) / 2, (ys[2] - ys[1]) / 2};
+    auto inside = [&](Vec2 p) {
+        // On the same side of every edge (the corners go round one way or the other).
+        float sign = 0;
+        for (int k = 0; k < 4; ++k) {
+            const Vec2 a = corner[k], b = corner[(k + 1) % 4];
+            const float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+            if (sign == 0) sign = cross;
+            if (cross * sign < 0) return false;
+        }
+        return true;
+    };
+    for (int tries = 0; tries < 8 && half.x > 0 && half.y > 0; ++tries) {
+        const Vec2 c[4] = {{middle.x - half.x, middle.y - half.y},
+                           {middle.x + half.x, middle.y - half.y},
+                           {middle.x + half.x, middle.y + half.y},
+                           {middle.x - half.x, middle.y + half.y}};
+        if (inside(c[0]) && inside(c[1]) && inside(c[2]) && inside(c[3])) {
+            box = {c[0].x, c[0].y, c[2].x, c[2].y};
+            return true;
+        }
+        half = half * 0.85f;
+    }
+    return false;
+}
+
 }  // namespace
 
 // --- the frame as asked for -------------------------------------------------------------------
@@ -853,14 +933,17 @@ void Renderer::hideCoveredPieces() {
         hideable[i] = 1;
         if (depth > 0 || !command.quad || !(command.blend == BlendFunc::normal())) continue;
         const Vertex* q = &recordedVertices_[command.firstVertex];
-        Box box{};
-        if (!uprightBox(q, box)) continue;
         bool opaque = true;
         for (int k = 0; k < 4; ++k)
             if (q[k].color.a != 255) opaque = false;
         if (!opaque) continue;
         Texture* texture = command.texture.get();
-        if (texture && texture != white_.get()) {
+        const bool plain = !texture || texture == white_.get();
+        Box box{};
+        if (!uprightBox(q, box)) {
+            // A turned piece covers the upright box inside where it is opaque.
+            if (!turnedOpaqueBox(q, plain ? nullptr : texture, box)) continue;
+        } else if (!plain) {
             TexMap map;
             if (!texMapOf(q, map)) continue;
             // Upright texels only: each texture axis follows one screen axis.
@@ -904,6 +987,16 @@ void Renderer::hideCoveredPieces() {
     const float leastHidden = 4096 / (pixelsPerUnit_ * pixelsPerUnit_);
     constexpr size_t kMostParts = 8;
     size_t firstLater = 0;  // the first cover after the piece looked at
+    // The covers over a piece, those hiding most of it first: small ones would spend its
+    // parts on little.
+    std::vector<std::pair<float, size_t>> over;
+    std::vector<Box> others;
+    auto areaOf = [](const std::vector<Box>& boxes) {
+        float sum = 0;
+        for (const Box& b : boxes)
+            sum += (b.x1 - b.x0) * (b.y1 - b.y0);
+        return sum;
+    };
     std::vector<Box> parts;
     for (size_t i = 0; i < commands_.size(); ++i) {
         while (firstLater < covers.size() && covers[firstLater].command <= i)
@@ -919,8 +1012,24 @@ void Renderer::hideCoveredPieces() {
         parts.assign(1, before);
         // Only upright pieces can be drawn in parts; any other is dropped when wholly hidden.
         const size_t mostParts = upright ? kMostParts : 1;
-        for (size_t c = firstLater; c < covers.size() && !parts.empty(); ++c)
-            subtractCover(parts, covers[c].box, leastHidden, mostParts);
+        over.clear();
+        for (size_t c = firstLater; c < covers.size(); ++c) {
+            const Box hidden = before.cut(covers[c].box);
+            if (!hidden.empty())
+                over.emplace_back((hidden.x1 - hidden.x0) * (hidden.y1 - hidden.y0), c);
+        }
+        // In the order drawn, and those hiding most first; what leaves less is kept (with
+        // few parts to spend, either can be the better).
+        for (size_t k = 0; k < over.size() && !parts.empty(); ++k)
+            subtractCover(parts, covers[over[k].second].box, leastHidden, mostParts);
+        if (over.size() > 1 && !parts.empty() && mostParts > 1) {
+            std::stable_sort(over.begin(), over.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            others.assign(1, before);
+            for (size_t k = 0; k < over.size() && !others.empty(); ++k)
+                subtractCover(others, covers[over[k].second].box, leastHidden, mostParts);
+            if (areaOf(others) < areaOf(parts)) parts.swap(others);
+        }
         if (parts.empty()) {
             piece.dropped = true;
             continue;

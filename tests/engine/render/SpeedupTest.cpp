@@ -280,3 +280,51 @@ TEST_F(Speedups, StencilsAreDrawnOnlyUnderTheirContent) {
     EXPECT_LE(fastStencil_, 150 * 100 * s * s * 1.05) << "the stencil beyond the content";
     EXPECT_GT(fastStencil_, 0);
 }
+
+// Pictures turned a little (as figures sway) or much, flipped and scaled unevenly, hide the
+// upright box inside where they are opaque.
+TEST_F(Speedups, TurnedPicturesHideWhatIsUnderThem) {
+    auto* shade = eng::LayerGradient::create({120, 200, 255, 255}, {20, 40, 200, 255});
+    shade->setContentSize({1536, 2048});
+    scene()->addChild(shade);
+    eng::Texture* picture = framedPicture(64, 6);
+    const struct {
+        eng::Vec2 at;
+        float rotation, scaleX, scaleY;
+    } pictures[] = {{{400.3f, 500.6f}, 3, 6, 6},
+                    {{1100.5f, 520.25f}, -5, 6, -6},
+                    {{760.75f, 1100.1f}, 30, 6, 5},
+                    {{300.1f, 1600.9f}, 177.5f, 7, 6},
+                    {{1200.6f, 1580.3f}, -89.2f, 6, 6}};
+    for (const auto& p : pictures) {
+        auto* sprite = eng::Sprite::createWithTexture(picture);
+        sprite->setPosition(p.at);
+        sprite->setRotation(p.rotation);
+        sprite->setScaleX(p.scaleX);
+        sprite->setScaleY(p.scaleY);
+        scene()->addChild(sprite);
+    }
+    expectSamePixels();
+    // Each hides up to 78 x 78 pixels, the box inside a turned one less; the shade is cut
+    // into at most eight parts, so round two of them.
+    EXPECT_LT(fastShaded_, plainShaded_ - 1.5 * 60 * 60) << "the shade still drawn under them";
+}
+
+// Small pictures drawn first do not spend a piece's parts before a big one over it.
+TEST_F(Speedups, TheBiggestCoversCutFirst) {
+    auto* shade = eng::LayerGradient::create({120, 200, 255, 255}, {20, 40, 200, 255});
+    shade->setContentSize({1536, 2048});
+    scene()->addChild(shade);
+    eng::Texture* picture = framedPicture(64, 6);
+    auto addPicture = [&](eng::Vec2 at, float scale) {
+        auto* sprite = eng::Sprite::createWithTexture(picture);
+        sprite->setPosition(at);
+        sprite->setScale(scale);
+        scene()->addChild(sprite);
+    };
+    for (int k = 0; k < 4; ++k)
+        addPicture({200.0f + 350 * k, 1800}, 5.5f);  // each hides 69 x 69 pixels, just enough
+    addPicture({768, 800}, 20);                      // hides 250 x 250 pixels
+    expectSamePixels();
+    EXPECT_LT(fastShaded_, plainShaded_ - 240 * 240) << "the big picture did not cut the shade";
+}
