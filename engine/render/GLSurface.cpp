@@ -9,16 +9,16 @@ namespace eng {
 
 namespace {
 
-void requestAttributes(int depthBits) {
+void requestAttributes(const GLSurface::Settings& settings) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, settings.redBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, settings.greenBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, settings.blueBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, settings.alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, settings.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, settings.stencilBits);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
@@ -47,7 +47,7 @@ std::unique_ptr<GLSurface> GLSurface::create(const Settings& settings) {
     keepDriverLoaded();
     std::unique_ptr<GLSurface> surface(new GLSurface());
     surface->headless_ = settings.headless;
-    requestAttributes(settings.depthBits);
+    requestAttributes(settings);
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (settings.headless) {
         flags |= SDL_WINDOW_HIDDEN;
@@ -70,8 +70,9 @@ std::unique_ptr<GLSurface> GLSurface::create(const Settings& settings) {
     SDL_GL_MakeCurrent(surface->window_, surface->context_);
     if (!settings.headless && settings.vsync) surface->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
     if (!surface->vsync_) SDL_GL_SetSwapInterval(0);
-    if (surface->getStencilBits() < 8)
-        log("surface: only %d stencil bits", surface->getStencilBits());
+    if (surface->getStencilBits() < settings.stencilBits)
+        log("surface: only %d stencil bits of %d; masked pictures may show whole",
+            surface->getStencilBits(), settings.stencilBits);
     return surface;
 }
 
