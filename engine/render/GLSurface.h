@@ -11,6 +11,8 @@ namespace eng {
 
 // A GL ES 2 context to draw in, made through SDL: a real window on a desktop, or, headless,
 // SDL's off-screen video driver (Mesa's EGL gives a full context with no display and no GPU).
+// Both go through EGL, so only the GL ES libraries load, not the desktop libGL and GLX; a
+// window falls back to GLX where EGL cannot be had.
 class GLSurface {
 public:
     struct Settings {
