@@ -14,10 +14,11 @@ struct LaunchOptions {
 // app goes to the background and comes back.
 class GameApp {
 public:
-    // What the drawing surface must offer: the clipping nodes need the stencil.
+    // What the drawing surface is asked for (the platform opens it with these): the clipping
+    // nodes need the stencil; nothing is drawn with depth, so there is no depth buffer.
     struct SurfaceAttributes {
         int redBits = 8, greenBits = 8, blueBits = 8, alphaBits = 8;
-        int depthBits = 24, stencilBits = 8;
+        int depthBits = 0, stencilBits = 8;
     };
     static constexpr float kDesignWidth = 1536;
     static constexpr float kDesignHeight = 2048;

@@ -9,6 +9,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
+#include "engine/render/TextureCache.h"
 #include "games/GameList.h"
 #include "persistence/Utility.h"
 #include "persistence/ValueSystem.h"
@@ -28,6 +29,7 @@ constexpr float kMenuFade = 0.3f;
 constexpr float kEndLayerDelay = 0.2f;
 constexpr int kDialogZOrderBase = 100;
 constexpr const char* kGotoEndLayerKey = "Global.gotoEndLayerSch";
+constexpr const char* kDropDecorKey = "Global.dropRoleDecorAfter";
 
 eng::Director& director() {
     return *eng::Director::getInstance();
@@ -119,13 +121,11 @@ void Global::addValueToSecureData(int id, int delta) {
 
 // --- scene switching ---------------------------------------------------------------------------
 
-void Global::replaceScene(eng::Scene* scene, float fadeSeconds) {
-    if (!scene) return;
-    if (fadeSeconds > 0) {
-        director().replaceScene(eng::TransitionFade::create(fadeSeconds, scene));
-    } else {
-        director().replaceScene(scene);
-    }
+eng::Scene* Global::replaceScene(eng::Scene* scene, float fadeSeconds) {
+    if (!scene) return nullptr;
+    if (fadeSeconds > 0) scene = eng::TransitionFade::create(fadeSeconds, scene);
+    director().replaceScene(scene);
+    return scene;
 }
 
 void Global::startGame(int macro, int level, bool withFade) {
@@ -161,7 +161,31 @@ void Global::endGame(bool withFade) {
     aiLevel = -1;
     clearCurGamePara();
     unloadRes();
-    replaceScene(screens::make(screens::Screen::MainMenu), withFade ? kMenuFade : 0);
+    eng::Scene* shown =
+        replaceScene(screens::make(screens::Screen::MainMenu), withFade ? kMenuFade : 0);
+    if (auto* fade = dynamic_cast<eng::TransitionScene*>(shown)) {
+        dropRoleDecorAfter(fade);
+    } else {
+        // The match is not drawn again: its scene goes before the menu's first frame, and the
+        // game's sheet with it once nothing hangs on the cats.
+        dropRoleDecor();
+    }
+}
+
+// A fade draws the match to its end, cats and what they carry included; what the game hung
+// on them goes once it is over (or cut short by another change of scene), and the game's
+// sheet with it.
+void Global::dropRoleDecorAfter(eng::TransitionScene* fade) {
+    eng::RefPtr<eng::TransitionScene> watched(fade);
+    director().getScheduler().schedule(
+        kDropDecorKey, this, 0, [this, watched, seenRunning = false](float) mutable {
+            const eng::Scene* running = director().getRunningScene();
+            seenRunning = seenRunning || running == watched.get();
+            if (!watched->isFinished() && !(seenRunning && running != watched.get())) return;
+            dropRoleDecor();
+            eng::TextureCache::getInstance().removeUnusedTextures();
+            director().getScheduler().unschedule(kDropDecorKey, this);
+        });
 }
 
 void Global::gotoEndLayer() {

@@ -22,6 +22,7 @@ class Label;
 class LabelAtlas;
 class ParticleSystem;
 class Scene;
+class TransitionScene;
 }  // namespace eng
 
 // One finished two-player match, as the main menu counts wins from it.
@@ -202,10 +203,12 @@ private:
     // The end screen draws from the in-game sheet only.
     static void unloadGameOwnSheet();
     void gotoEndLayerSch();
-    void replaceScene(eng::Scene* scene, float fadeSeconds);
+    // What the director was given: the scene, or the fade that brings it in.
+    eng::Scene* replaceScene(eng::Scene* scene, float fadeSeconds);
     std::vector<eng::RefPtr<CSNode>>& depotOf(bool side);
     void releaseDepot(std::vector<eng::RefPtr<CSNode>>& depot);
     void dropRoleDecor();
+    void dropRoleDecorAfter(eng::TransitionScene* fade);
     int roleChoiceOf(bool side);
 
     std::vector<eng::RefPtr<CSNode>> topRoleDepot;

@@ -25,6 +25,7 @@ constexpr size_t kMaxHeaderBytes = 64 * 1024;
 constexpr int kIdleWaitMs = 1000;
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr const char* kCurlLibrary = "libcurl.so.4";
+constexpr const char* kUnavailableText = "HTTP is unavailable";
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size()) return false;
@@ -41,9 +42,10 @@ std::string bodyLimitText(size_t limit) {
     return "response body larger than " + std::to_string(limit) + " bytes";
 }
 
-// libcurl is opened on the first request, not at launch: with what it brings in (TLS,
-// Kerberos, LDAP, SSH and more) it was a good part of the dynamic loader's work before the
-// first frame, and the game goes online only for the network time.
+// libcurl is opened by the first request's worker, not at launch: with what it brings in
+// (TLS, Kerberos, LDAP, SSH and more) it was a good part of the dynamic loader's work before
+// the first frame, and on the main thread it would stall the frame that asks (about 15 ms).
+// The game goes online only for the network time.
 struct CurlLibrary {
     decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
     decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
@@ -144,6 +146,9 @@ private:
     using Transfers = std::vector<std::unique_ptr<Transfer>>;
 
     void run();
+    // Opens libcurl and makes the multi handle, on the worker: the first request would
+    // otherwise hold up the frame that makes it. Without them every request fails.
+    bool openTransferEngine();
     void begin(std::shared_ptr<HttpRequest> request, Transfers& transfers);
     void configure(Transfer& transfer);
     void dropCancelled(Transfers& transfers);
@@ -155,28 +160,22 @@ private:
     static size_t onHeader(char* data, size_t size, size_t count, void* user);
 
     Scheduler& scheduler_;
-    CURLM* multi_ = nullptr;
     std::thread thread_;
     std::mutex mutex_;
+    // Made and cleaned up by the worker; set and cleared under the mutex, as wake() reads it.
+    CURLM* multi_ = nullptr;
     std::vector<std::shared_ptr<HttpRequest>> queue_;
     bool stopping_ = false;
+    bool unavailable_ = false;  // libcurl or its multi handle could not be had
 };
 
-HttpWorker::HttpWorker(Scheduler& scheduler) : scheduler_(scheduler) {
-    if (initCurlOnce()) multi_ = curl().multi_init();
-    if (!multi_) eng::log("http: no transfer engine, every request will fail");
-}
+HttpWorker::HttpWorker(Scheduler& scheduler) : scheduler_(scheduler) {}
 
 HttpWorker::~HttpWorker() {
     stop();
-    if (multi_) curl().multi_cleanup(multi_);
 }
 
 void HttpWorker::start(std::shared_ptr<HttpRequest> request) {
-    if (!multi_) {
-        fail(std::move(request), "HTTP is unavailable");
-        return;
-    }
     if (!thread_.joinable()) {
         try {
             thread_ = std::thread(&HttpWorker::run, this);
@@ -188,7 +187,12 @@ void HttpWorker::start(std::shared_ptr<HttpRequest> request) {
     }
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(request));
+        // A worker that found no libcurl has ended; it said why once.
+        if (!unavailable_) queue_.push_back(std::move(request));
+    }
+    if (request) {
+        fail(std::move(request), kUnavailableText);
+        return;
     }
     wake();
 }
@@ -203,6 +207,8 @@ void HttpWorker::stop() {
 }
 
 void HttpWorker::wake() {
+    // Before the worker has its multi handle it has not waited yet: it reads the queue first.
+    std::lock_guard lock(mutex_);
     if (multi_) curl().multi_wakeup(multi_);
 }
 
@@ -225,7 +231,26 @@ void HttpWorker::fail(std::shared_ptr<HttpRequest> request, const std::string& e
     deliver(std::move(request), std::move(response));
 }
 
+bool HttpWorker::openTransferEngine() {
+    CURLM* multi = initCurlOnce() ? curl().multi_init() : nullptr;
+    if (!multi && curlLibrary()) eng::log("http: no transfer engine, every request will fail");
+    std::vector<std::shared_ptr<HttpRequest>> refused;
+    {
+        std::lock_guard lock(mutex_);
+        if (multi) {
+            multi_ = multi;
+            return true;
+        }
+        unavailable_ = true;
+        refused.swap(queue_);
+    }
+    for (auto& request : refused)
+        fail(std::move(request), kUnavailableText);
+    return false;
+}
+
 void HttpWorker::run() {
+    if (!openTransferEngine()) return;
     Transfers transfers;
     for (;;) {
         std::vector<std::shared_ptr<HttpRequest>> fresh;
@@ -244,6 +269,12 @@ void HttpWorker::run() {
     }
     for (auto& transfer : transfers)
         release(*transfer);
+    CURLM* multi = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        std::swap(multi, multi_);
+    }
+    if (multi) curl().multi_cleanup(multi);
 }
 
 void HttpWorker::begin(std::shared_ptr<HttpRequest> request, Transfers& transfers) {

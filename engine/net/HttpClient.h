@@ -74,6 +74,10 @@ private:
 //
 // Destroying the client stops its transfers at once (no wait for a time-out) and drops
 // every answer not delivered yet: no callback runs after that. Use it from the main thread.
+//
+// libcurl itself is opened by the worker on the first request, so neither making a client
+// nor get() waits for the dynamic loader. Where it cannot be opened, that is logged once and
+// every request fails with the error "HTTP is unavailable".
 class HttpClient {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{10000};

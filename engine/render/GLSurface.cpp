@@ -9,45 +9,80 @@ namespace eng {
 
 namespace {
 
-void requestAttributes(int depthBits) {
+// What SDL is asked before it loads the GL library decides which library that is: with the
+// ES profile asked for first (and EGL in a window), only libEGL and libGLESv2 come in;
+// otherwise the desktop libGL and GLX load too.
+void requestAttributes(const GLSurface::Settings& settings) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, settings.redBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, settings.greenBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, settings.blueBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, settings.alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, settings.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, settings.stencilBits);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+bool startVideo(const GLSurface::Settings& settings) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log("surface: no video: %s", SDL_GetError());
+        return false;
+    }
+    requestAttributes(settings);
+    return true;
 }
 
 // Video and the GL library stay loaded until the process ends. Unloading Mesa's driver
 // between surfaces would cost time, and the memory it keeps would show up as leaks from
 // unloaded code that no leak suppression can name.
-void keepDriverLoaded() {
-    static const bool loaded = [] {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        return SDL_GL_LoadLibrary(nullptr) == 0;
-    }();
-    (void)loaded;
+bool g_driverLoaded = false;
+
+bool loadDriver() {
+    if (g_driverLoaded) return true;
+    if (SDL_GL_LoadLibrary(nullptr) != 0) return false;
+    SDL_InitSubSystem(SDL_INIT_VIDEO);  // the reference that keeps both
+    g_driverLoaded = true;
+    return true;
+}
+
+// An X server without EGL still offers GLX (with its ES profile): video starts again
+// without EGL, as the way SDL picked stays its choice while video runs. Takes over the
+// caller's hold on video: true with it held, false with it let go.
+bool loadDriverThroughGlx(const GLSurface::Settings& settings) {
+    log("surface: no GL ES 2 through EGL (%s); trying GLX", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return false;  // held elsewhere: cannot start again
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "0", SDL_HINT_OVERRIDE);
+    if (!startVideo(settings)) return false;
+    if (loadDriver()) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
 }
 
 }  // namespace
 
 std::unique_ptr<GLSurface> GLSurface::create(const Settings& settings) {
-    if (settings.headless && !SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         // Headless means off-screen even where a display (or SDL_VIDEODRIVER) says otherwise.
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        if (settings.headless)
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        // A window on X draws through EGL too (an environment variable may say otherwise).
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        log("surface: no video: %s", SDL_GetError());
-        return nullptr;
+    if (!startVideo(settings)) return nullptr;
+    if (!loadDriver()) {
+        // Off-screen drawing has EGL or nothing.
+        const bool loaded = !settings.headless && loadDriverThroughGlx(settings);
+        if (!loaded) {
+            log("surface: no GL library: %s", SDL_GetError());
+            if (settings.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return nullptr;
+        }
     }
-    keepDriverLoaded();
     std::unique_ptr<GLSurface> surface(new GLSurface());
     surface->headless_ = settings.headless;
-    requestAttributes(settings.depthBits);
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (settings.headless) {
         flags |= SDL_WINDOW_HIDDEN;
@@ -70,8 +105,9 @@ std::unique_ptr<GLSurface> GLSurface::create(const Settings& settings) {
     SDL_GL_MakeCurrent(surface->window_, surface->context_);
     if (!settings.headless && settings.vsync) surface->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
     if (!surface->vsync_) SDL_GL_SetSwapInterval(0);
-    if (surface->getStencilBits() < 8)
-        log("surface: only %d stencil bits", surface->getStencilBits());
+    if (surface->getStencilBits() < settings.stencilBits)
+        log("surface: only %d stencil bits of %d; masked pictures may show whole",
+            surface->getStencilBits(), settings.stencilBits);
     return surface;
 }
 

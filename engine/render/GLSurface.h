@@ -11,8 +11,8 @@ namespace eng {
 
 // A GL ES 2 context to draw in, made through SDL: a real window on a desktop, or, headless,
 // SDL's off-screen video driver (Mesa's EGL gives a full context with no display and no GPU).
-// The surface asks for 8-bit RGBA and 8-bit stencil, and no depth buffer unless told to
-// (nothing is drawn with depth).
+// Both go through EGL, so only the GL ES libraries load, not the desktop libGL and GLX; a
+// window falls back to GLX where EGL cannot be had.
 class GLSurface {
 public:
     struct Settings {
@@ -21,7 +21,11 @@ public:
         bool headless = false;
         bool resizable = true;
         bool vsync = true;
-        int depthBits = 0;  // benchmarks ask for 24 to compare with the old surface
+        // The framebuffer asked for: by default 8-bit RGBA and 8-bit stencil, and no depth
+        // buffer (nothing is drawn with depth; benchmarks ask for 24 to compare with the old
+        // surface).
+        int redBits = 8, greenBits = 8, blueBits = 8, alphaBits = 8;
+        int depthBits = 0, stencilBits = 8;
     };
 
     // Null (with a log line) when no context can be had.

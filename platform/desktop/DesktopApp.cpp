@@ -10,6 +10,7 @@
 
 #include "LaunchTrace.h"
 #include "core/AppInfo.h"
+#include "core/GameApp.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr double kLongestStep = 0.1;  // a stall longer than this does not move the game further
+constexpr int kOldDepthBits = 24;     // --old-drawing: the surface as it was, with a depth buffer
 
 eng::EventDispatcher& dispatcher() {
     return eng::Director::getInstance()->getEventDispatcher();
@@ -51,7 +53,13 @@ bool DesktopApp::open() {
     settings.headless = options_.headless;
     settings.width = static_cast<int>(std::lround(options_.width * zoom_));
     settings.height = static_cast<int>(std::lround(options_.height * zoom_));
-    if (options_.oldDrawing) settings.depthBits = 24;
+    const GameApp::SurfaceAttributes asked = GameApp::getSurfaceAttributes();
+    settings.redBits = asked.redBits;
+    settings.greenBits = asked.greenBits;
+    settings.blueBits = asked.blueBits;
+    settings.alphaBits = asked.alphaBits;
+    settings.depthBits = options_.oldDrawing ? kOldDepthBits : asked.depthBits;
+    settings.stencilBits = asked.stencilBits;
     surface_ = eng::GLSurface::create(settings);
     if (!surface_) return false;
     launch_trace::mark("surface");

@@ -112,9 +112,6 @@ int main(int argc, char** argv) {
             eng::Director::destroy();
             return 1;
         }
-        if (window.getStencilBits() < GameApp::getSurfaceAttributes().stencilBits)
-            eng::log("window: only %d stencil bits; masked pictures may show whole",
-                     window.getStencilBits());
 
         GameApp game({options->game, options->aiLevel, options->autoplay});
         window.setLifecycleHandlers([&game] { game.applicationDidEnterBackground(); },

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "NetTestSupport.h"
@@ -268,6 +274,76 @@ TEST(HttpClientLifetime, DestroyingTheClientDropsEverythingInFlight) {
         scheduler.update(1 / 60.f);
     EXPECT_EQ(calls, 0);
     stuck.cancel();  // handles outlive their client harmlessly
+}
+
+// Run in a process of its own where a file that is no library stands first on the library
+// path as libcurl: the client must open libcurl on its worker (the frame that asks would
+// otherwise wait for the loader), say once that it cannot, and fail every request plainly on
+// the main thread. What went wrong is printed and the exit code is the number of faults.
+[[noreturn]] void requestWithoutLibcurl() {
+    int faults = 0;
+    auto fault = [&faults](const std::string& what) {
+        std::fprintf(stderr, "%s\n", what.c_str());
+        ++faults;
+    };
+    std::mutex mutex;
+    std::vector<std::pair<std::thread::id, std::string>> lines;
+    eng::setLogSink([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(std::this_thread::get_id(), line);
+    });
+    const std::thread::id mainThread = std::this_thread::get_id();
+    {
+        eng::Scheduler scheduler;
+        eng::HttpClient client(scheduler);
+        Answers answers;
+        std::vector<eng::RequestHandle> handles;
+        handles.push_back(client.get("http://127.0.0.1:9/", answers.collector()));
+        for (int frame = 0; frame < 500 && answers.count() < 1; ++frame) {
+            scheduler.update(1 / 60.f);
+            std::this_thread::sleep_for(5ms);
+        }
+        handles.push_back(client.get("http://127.0.0.1:9/again", answers.collector()));
+        for (int frame = 0; frame < 500 && answers.count() < 2; ++frame) {
+            scheduler.update(1 / 60.f);
+            std::this_thread::sleep_for(5ms);
+        }
+        if (answers.count() != 2) fault("answers: " + std::to_string(answers.count()));
+        for (size_t i = 0; i < answers.count(); ++i) {
+            if (answers.received[i].succeeded) fault("a request succeeded without libcurl");
+            if (answers.received[i].error != "HTTP is unavailable")
+                fault("error: " + answers.received[i].error);
+            if (answers.threads[i] != mainThread) fault("answered off the main thread");
+        }
+    }
+    eng::setLogSink(nullptr);
+    std::lock_guard lock(mutex);
+    if (lines.size() != 1) fault("log lines: " + std::to_string(lines.size()));
+    for (const auto& [thread, line] : lines) {
+        if (line.rfind("http: cannot open libcurl.so.4 (", 0) != 0) fault("line: " + line);
+        if (thread == mainThread) fault("libcurl was opened on the main thread: " + line);
+    }
+    std::fflush(stderr);
+    std::_Exit(faults);
+}
+
+TEST(HttpClientLibrary, OpensLibcurlOnTheWorkerAndFailsEveryRequestPlainlyWithoutIt) {
+    // Where the bad file lies is known to the fresh process too, as it runs this test again.
+    const std::filesystem::path folder = std::filesystem::path(PAW_BUILD_DIR) / "tests/no-libcurl";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "libcurl.so.4") << "not a library\n";
+    const char* previous = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = previous ? previous : "";
+    setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, libcurl not loaded
+    EXPECT_EXIT(requestWithoutLibcurl(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    if (previous) {
+        setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+    } else {
+        unsetenv("LD_LIBRARY_PATH");
+    }
 }
 
 }  // namespace

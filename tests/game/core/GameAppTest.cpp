@@ -65,7 +65,7 @@ TEST_F(GameAppTest, LaunchSetsTheStageAndTheVolumesFromTheSettings) {
 
     const GameApp::SurfaceAttributes surface = GameApp::getSurfaceAttributes();
     EXPECT_EQ(surface.redBits + surface.greenBits + surface.blueBits + surface.alphaBits, 32);
-    EXPECT_EQ(surface.depthBits, 24);
+    EXPECT_EQ(surface.depthBits, 0) << "nothing is drawn with depth";
     EXPECT_EQ(surface.stencilBits, 8);
 }
 
