@@ -117,10 +117,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, StickAutoplay, ::testing::Values(-1, 0, 1, 2), 
 
 namespace {
 
-// The bridge is drawn in pieces: the arch and the rail of each span, and one solid picture for
-// the two piers where spans meet. Laid on its own (the river left out) over a magenta card,
-// at full and at half sheet density, no magenta may show through the rail, the deck or the
-// piers, across the seams included; it shows through the arches.
+// The bridge is drawn in pieces: the deck over each arch, the arch's two sides and the rail of
+// each span, and one solid picture for the two piers where spans meet. Laid on its own (the
+// river left out) over a magenta card, at full and at half sheet density, no magenta may show
+// through the rail, the deck, the piers or the stone beside the arches, across the seams
+// included; it shows through the arches.
 class StickBridgePieces : public PiecesOnCard {};
 
 TEST_P(StickBridgePieces, MeetWithoutGaps) {
@@ -140,6 +141,9 @@ TEST_P(StickBridgePieces, MeetWithoutGaps) {
     for (float joint : {256.0f, 768.0f, 1280.0f}) {
         SCOPED_TRACE(joint);
         EXPECT_EQ(magentaIn(shot, joint - 80, 2, joint + 80, 180), 0) << "the piers";
+        // Beside the arches' sides, across the line where they meet the deck over the arch.
+        EXPECT_EQ(magentaIn(shot, joint - 100, 110, joint - 86, 150), 0) << "left of the joint";
+        EXPECT_EQ(magentaIn(shot, joint + 86, 110, joint + 100, 150), 0) << "right of the joint";
     }
     EXPECT_GT(magentaIn(shot, 470, 40, 550, 120), 0) << "the arch";
 }
