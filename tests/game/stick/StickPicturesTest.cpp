@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Controls/CSNode.h"
 #include "engine/director/Director.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
@@ -111,5 +112,45 @@ TEST_P(StickAutoplay, PlaysFromTheStartScreenToTheEndScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, StickAutoplay, ::testing::Values(-1, 0, 1, 2), levelCaseName);
+
+}  // namespace
+
+namespace {
+
+// The bridge is drawn in pieces: the deck over each arch, the arch's two sides and the rail of
+// each span, and one solid picture for the two piers where spans meet. Laid on its own (the
+// river left out) over a magenta card, at full and at half sheet density, no magenta may show
+// through the rail, the deck, the piers or the stone beside the arches, across the seams
+// included; it shows through the arches.
+class StickBridgePieces : public PiecesOnCard {};
+
+TEST_P(StickBridgePieces, MeetWithoutGaps) {
+    startMatch(StickGame::kMacro);
+    CSNode* bridge = CSNode::create("stick_bg_bridge.csb", "", false);
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_NE(bridge->getRootNode(), nullptr);
+    eng::Node* river = bridge->getRootNode()->getChildByName("river");
+    ASSERT_NE(river, nullptr);
+    river->setVisible(false);
+    bridge->setPositionX(768);
+    layOnCard(bridge);
+    const eng::Image shot = screenshot("stick_bridge_pieces_" + std::to_string(GetParam()));
+    ASSERT_FALSE(shot.isEmpty());
+    EXPECT_EQ(magentaIn(shot, 0, 243, 1536, 255), 0) << "the rail";
+    EXPECT_EQ(magentaIn(shot, 0, 184, 1536, 232), 0) << "the deck";
+    for (float joint : {256.0f, 768.0f, 1280.0f}) {
+        SCOPED_TRACE(joint);
+        EXPECT_EQ(magentaIn(shot, joint - 80, 2, joint + 80, 180), 0) << "the piers";
+        // Beside the arches' sides, across the line where they meet the deck over the arch.
+        EXPECT_EQ(magentaIn(shot, joint - 100, 110, joint - 86, 150), 0) << "left of the joint";
+        EXPECT_EQ(magentaIn(shot, joint + 86, 110, joint + 100, 150), 0) << "right of the joint";
+    }
+    EXPECT_GT(magentaIn(shot, 470, 40, 550, 120), 0) << "the arch";
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, StickBridgePieces, ::testing::Values(1536, 768),
+                         [](const ::testing::TestParamInfo<int>& size) {
+                             return "Wide" + std::to_string(size.param);
+                         });
 
 }  // namespace
