@@ -6,6 +6,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/render/LabelAtlas.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
 #include "game/support/RealScreensMatch.h"
@@ -36,6 +37,35 @@ TEST_F(MarinePictures, TheTopHalfIsTheBottomHalfTurnedAtTheCountdown) {
     const double mirrored = halvesDifference(picture, false);
     EXPECT_LT(turned, 12) << "the top half is the bottom half turned";
     EXPECT_LT(turned * 2, mirrored) << "and not merely mirrored";
+}
+
+// The far crest's pieces carry the sky behind their wave, painted as the game's gradient has
+// it there, and the gradient is drawn only above them: the sky runs on across the crest's top
+// (540) without a step, at full and at half sheet density.
+TEST_F(MarinePictures, TheSkyRunsOnAcrossTheFarCrestsTop) {
+    std::srand(3);
+    for (float pixelsPerUnit : {0.0f, 0.5f}) {
+        SCOPED_TRACE(pixelsPerUnit);
+        eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(pixelsPerUnit);
+        startMatch(MarineGame::kMacro);
+        ASSERT_TRUE(stepUntilBothReady());
+        const eng::Image picture = screenshot("marine_crest_top");
+        eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(0);
+        ASSERT_GT(picture.width, 0);
+        // Right of the ship, above the submarines' rows: sky only.
+        const float scale = static_cast<float>(picture.width) / winSize().width;
+        auto at = [&](float x, float y) {
+            return picture.pixelAt(static_cast<int>(x * scale),
+                                   picture.height - 1 - static_cast<int>(y * scale));
+        };
+        for (float x : {0.7f * winSize().width, 0.9f * winSize().width}) {
+            SCOPED_TRACE(x);
+            const eng::Color4B painted = at(x, 534), drawn = at(x, 548);
+            EXPECT_NEAR(painted.r, drawn.r, 2);
+            EXPECT_NEAR(painted.g, drawn.g, 2);
+            EXPECT_NEAR(painted.b, drawn.b, 2);
+        }
+    }
 }
 
 TEST_F(MarinePictures, MidMatchWithRocketsAndABang) {
