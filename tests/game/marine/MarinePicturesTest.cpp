@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Controls/CSNode.h"
 #include "engine/director/Director.h"
 #include "engine/render/LabelAtlas.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -66,6 +67,39 @@ TEST_F(MarinePictures, TheSkyRunsOnAcrossTheFarCrestsTop) {
             EXPECT_NEAR(painted.b, drawn.b, 2);
         }
     }
+}
+
+// The fronds of seaweed stand in front of the solid sea floor, with a tuft of the floor's top
+// laid over each foot: the sand (or the rock) still hides where a frond grows out of it, so
+// just above each frond's foot one sees sand, not the frond's green.
+TEST_F(MarinePictures, TheSeaFloorHidesTheFrondsFeet) {
+    startMatch(MarineGame::kMacro);
+    MarineGame* marine = gameAs<MarineGame>();
+    ASSERT_NE(marine, nullptr);
+    ASSERT_TRUE(stepUntilBothReady());
+    const eng::Image picture = screenshot("marine_fronds_feet");
+    ASSERT_GT(picture.width, 0);
+    const CSNode* seabed = nullptr;
+    for (eng::Node* child : marine->bottomSide->getChildren())
+        if (auto* file = dynamic_cast<CSNode*>(child);
+            file && file->getFileName() == "marine_bg.csb")
+            seabed = file;
+    ASSERT_TRUE(seabed && seabed->getRootNode());
+    const float scale = static_cast<float>(picture.width) / winSize().width;
+    int feet = 0;
+    for (const eng::Node* child : seabed->getRootNode()->getChildren()) {
+        if (child->getName().rfind("weed", 0) != 0) continue;
+        SCOPED_TRACE(child->getName());
+        // 8 above the foot, the frond's middle line: inside the floor wherever a frond stands.
+        const eng::Vec2 at =
+            child->getParent()->convertToWorldSpace(child->getPosition()) + eng::Vec2{0, 8};
+        if (at.x < 0 || at.x >= winSize().width) continue;
+        const eng::Color4B seen = picture.pixelAt(
+            static_cast<int>(at.x * scale), picture.height - 1 - static_cast<int>(at.y * scale));
+        EXPECT_LT(seen.g - seen.r, 40) << "green at " << at.x;
+        ++feet;
+    }
+    EXPECT_GE(feet, 4);
 }
 
 TEST_F(MarinePictures, MidMatchWithRocketsAndABang) {
