@@ -39,22 +39,25 @@ ControlTable IcecreamGame::controls(const BaseGame& game) {
         int dish;
         const char* label;
     };
-    for (Key key : {Key{PlayerButton::Left, 0, "Keys_TapLeft"},
-                    Key{PlayerButton::Press, 1, "Keys_TapMiddle"},
-                    Key{PlayerButton::Up, 1, "Keys_TapMiddle"},
-                    Key{PlayerButton::Right, 2, "Keys_TapRight"}}) {
-        // Asked at each press: the layer is still zooming in when the keys are set up.
-        const int dish = key.dish;
+    static constexpr Key kKeys[] = {
+        {PlayerButton::Left, 0, "Keys_TapLeft"},
+        {PlayerButton::Press, 1, "Keys_TapMiddle"},
+        {PlayerButton::Up, 1, "Keys_TapMiddle"},
+        {PlayerButton::Right, 2, "Keys_TapRight"},
+    };
+    // Asked at each press: the layer is still zooming in when the keys are set up.
+    auto dishPoint = [icecream](int dish) {
+        return [icecream, dish](bool isTop) {
+            if (!icecream) return eng::Vec2{-1, -1};
+            const IcecreamContainer* side = isTop ? icecream->topSide : icecream->bottomSide;
+            return side ? side->dishInWindow(dish) : eng::Vec2{-1, -1};
+        };
+    };
+    for (const Key& key : kKeys)
         table.bindings.push_back({.button = key.button,
                                   .kind = KeyBinding::Kind::Tap,
-                                  .windowPointFor = [icecream, dish](bool isTop) {
-                                      if (!icecream) return eng::Vec2{-1, -1};
-                                      const IcecreamContainer* side =
-                                          isTop ? icecream->topSide : icecream->bottomSide;
-                                      return side ? side->dishInWindow(dish) : eng::Vec2{-1, -1};
-                                  },
+                                  .windowPointFor = dishPoint(key.dish),
                                   .label = key.label});
-    }
     return table;
 }
 

@@ -14,8 +14,9 @@ constexpr eng::Color4B kSea{66, 200, 255, 255};
 constexpr eng::Color4B kShallows{124, 225, 255, 255};
 constexpr float kGradientHeight = 870;
 // The deep water strip behind the ships (marine_bg_sea2 pieces, each a little wider than its
-// 1536 spacing, scrolling from the side's left edge) is one solid blue up to 486.
-constexpr float kDeepWaterTop = 480;
+// 1536 spacing, scrolling from the side's left edge) is solid up to the far crest's top at
+// 540: the sky behind the crest's wave is painted into it, in the gradient's colours there.
+constexpr float kDeepWaterTop = 540;
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.3f, .seconds = 3};
 
 }  // namespace

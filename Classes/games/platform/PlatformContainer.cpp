@@ -9,7 +9,6 @@
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/render/Sprite.h"
-#include "engine/scene/Layer.h"
 #include "games/platform/PlatformGame.h"
 #include "persistence/Utility.h"
 
@@ -20,7 +19,6 @@ constexpr const char* kMarkFrame = "platform_mark%d.png";  // the colour's shape
 constexpr const char* kPlateFrame = "platform_plate.png";  // white, tinted with the colour
 constexpr int kMarkTag = 2;                                // the mark beside the plate
 constexpr const char* kAnotherRoundKey = "platform another round";
-constexpr eng::Color4B kBandColour{0, 0, 0, 80};
 constexpr int kMovingCloudPercent = 40, kMovingMountainPercent = 100;
 constexpr int kStandingCloudPercent = 20, kStandingMountainPercent = 0;
 constexpr float kFinishSeconds = 1.5f;  // the track's way back after a finished run
@@ -62,7 +60,9 @@ PlatformContainer::PlatformContainer(bool top, PlatformGame* owner)
     cloudLayer = addParallelBg("platform_bg_cloud", 50, {1536, 128}, 3, {0, 0}, false);
     mountainLayer = addParallelBg("platform_bg_mountain", 200, {1536, 0}, 3, {0, 0}, false);
     setBgMove(false);
-    addChild(eng::LayerColor::create(kBandColour, viewSize.width, kBandHeight), kBandZOrder);
+    // The band behind the buttons (black at 80 of 255, 142 high along the player's edge) is
+    // drawn into the mountains' pieces: laid over the whole width it cost a tenth of a screen
+    // of blended pixels a frame.
     buildButtons();
 }
 

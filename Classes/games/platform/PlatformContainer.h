@@ -41,8 +41,7 @@ public:
     static constexpr float kLostTrackWait = 1.2f;
     static constexpr float kLostRestartPast = 0.85f;  // after the track's move back
     static constexpr float kFinishJumpSeconds = 0.4f;
-    static constexpr float kBandHeight = 142;
-    static constexpr int kBandZOrder = 40, kButtonZOrder = 41;
+    static constexpr int kButtonZOrder = 41;
     static constexpr float kButtonY = 70;
     static constexpr float kButtonScale = 2;
     static constexpr float kOpeningDelay = 3;

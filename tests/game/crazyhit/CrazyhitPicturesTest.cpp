@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Controls/CSNode.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
 #include "games/crazyhit/CrazyhitBot.h"
@@ -146,5 +147,63 @@ TEST_F(CrazyhitTallPictures, MidRoundOnATallPhone) {
     ASSERT_GT(picture.width, 0);
     EXPECT_EQ(crazyhit->roundState, CrazyhitGame::kPlaying);
 }
+
+// The wallpaper is drawn in pieces of 200 side by side, the flags along the middle in them
+// (every other piece is the join of two runs of flags), and the light board carries the wall
+// behind its rounded corners. Laid on their own over a magenta card, at full and at half sheet
+// density, no magenta may show from the counter's top to the middle line, across the seams
+// and through the flags included, and the wall runs on into the board's corners unchanged.
+class CrazyhitWall : public PiecesOnCard {
+protected:
+    // The sheets are picked for the screen's pixels per unit, as the game picks them at
+    // launch: the narrow screen takes the half-size copies.
+    void SetUp() override {
+        eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(static_cast<float>(GetParam()) /
+                                                                    1536);
+        PiecesOnCard::SetUp();
+    }
+    void TearDown() override {
+        PiecesOnCard::TearDown();
+        eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(0);
+    }
+};
+
+TEST_P(CrazyhitWall, MeetsWithoutGapsFlagsIncluded) {
+    startMatch(CrazyhitGame::kMacro);
+    CSNode* board = CSNode::create("crazyhit_bg.csb", "", false);
+    ASSERT_TRUE(board && board->getRootNode());
+    for (eng::Node* child : board->getRootNode()->getChildren())
+        child->setVisible(child->getName() == "wall" || child->getName() == "light_panel");
+    board->setPositionX(768);
+    layOnCard(board);
+    const eng::Image shot = screenshot("crazyhit_wall_" + std::to_string(GetParam()));
+    ASSERT_FALSE(shot.isEmpty());
+    // Below the flags' tips, and where the pieces meet (every 200 from 68) in the flags' row,
+    // whose pink flags would read as the card.
+    EXPECT_EQ(magentaIn(shot, 0, 236, 1536, 910), 0);
+    for (float seam = 68; seam < 1536; seam += 200) {
+        SCOPED_TRACE(seam);
+        EXPECT_EQ(magentaIn(shot, seam - 4, 910, seam + 4, 1024), 0);
+    }
+    EXPECT_GT(magentaIn(shot, 0, 1040, 1536, 1100), 0);  // the card shows above the middle
+    // Just inside the board's picture, beside its upper corners, and just above it: paper.
+    const float scale = static_cast<float>(shot.height) / 2048;
+    auto at = [&](float x, float y) {
+        return shot.pixelAt(static_cast<int>(x * scale),
+                            shot.height - 1 - static_cast<int>(y * scale));
+    };
+    for (float x : {768 - 133.f, 768 + 133.f}) {
+        SCOPED_TRACE(x);
+        const eng::Color4B inside = at(x, 919), above = at(x, 928);
+        EXPECT_NEAR(inside.r, above.r, 3);
+        EXPECT_NEAR(inside.g, above.g, 3);
+        EXPECT_NEAR(inside.b, above.b, 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, CrazyhitWall, ::testing::Values(1536, 768),
+                         [](const ::testing::TestParamInfo<int>& size) {
+                             return "Wide" + std::to_string(size.param);
+                         });
 
 }  // namespace

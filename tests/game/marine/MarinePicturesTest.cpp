@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Controls/CSNode.h"
 #include "engine/director/Director.h"
 #include "engine/render/LabelAtlas.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "game/support/MatchFixture.h"
 #include "game/support/PictureTest.h"
 #include "game/support/RealScreensMatch.h"
@@ -36,6 +38,68 @@ TEST_F(MarinePictures, TheTopHalfIsTheBottomHalfTurnedAtTheCountdown) {
     const double mirrored = halvesDifference(picture, false);
     EXPECT_LT(turned, 12) << "the top half is the bottom half turned";
     EXPECT_LT(turned * 2, mirrored) << "and not merely mirrored";
+}
+
+// The far crest's pieces carry the sky behind their wave, painted as the game's gradient has
+// it there, and the gradient is drawn only above them: the sky runs on across the crest's top
+// (540) without a step, at full and at half sheet density.
+TEST_F(MarinePictures, TheSkyRunsOnAcrossTheFarCrestsTop) {
+    std::srand(3);
+    for (float pixelsPerUnit : {0.0f, 0.5f}) {
+        SCOPED_TRACE(pixelsPerUnit);
+        eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(pixelsPerUnit);
+        startMatch(MarineGame::kMacro);
+        ASSERT_TRUE(stepUntilBothReady());
+        const eng::Image picture = screenshot("marine_crest_top");
+        eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(0);
+        ASSERT_GT(picture.width, 0);
+        // Right of the ship, above the submarines' rows: sky only.
+        const float scale = static_cast<float>(picture.width) / winSize().width;
+        auto at = [&](float x, float y) {
+            return picture.pixelAt(static_cast<int>(x * scale),
+                                   picture.height - 1 - static_cast<int>(y * scale));
+        };
+        for (float x : {0.7f * winSize().width, 0.9f * winSize().width}) {
+            SCOPED_TRACE(x);
+            const eng::Color4B painted = at(x, 534), drawn = at(x, 548);
+            EXPECT_NEAR(painted.r, drawn.r, 2);
+            EXPECT_NEAR(painted.g, drawn.g, 2);
+            EXPECT_NEAR(painted.b, drawn.b, 2);
+        }
+    }
+}
+
+// The fronds of seaweed stand in front of the solid sea floor, with a tuft of the floor's top
+// laid over each foot: the sand (or the rock) still hides where a frond grows out of it, so
+// just above each frond's foot one sees sand, not the frond's green.
+TEST_F(MarinePictures, TheSeaFloorHidesTheFrondsFeet) {
+    startMatch(MarineGame::kMacro);
+    MarineGame* marine = gameAs<MarineGame>();
+    ASSERT_NE(marine, nullptr);
+    ASSERT_TRUE(stepUntilBothReady());
+    const eng::Image picture = screenshot("marine_fronds_feet");
+    ASSERT_GT(picture.width, 0);
+    const CSNode* seabed = nullptr;
+    for (eng::Node* child : marine->bottomSide->getChildren())
+        if (auto* file = dynamic_cast<CSNode*>(child);
+            file && file->getFileName() == "marine_bg.csb")
+            seabed = file;
+    ASSERT_TRUE(seabed && seabed->getRootNode());
+    const float scale = static_cast<float>(picture.width) / winSize().width;
+    int feet = 0;
+    for (const eng::Node* child : seabed->getRootNode()->getChildren()) {
+        if (child->getName().rfind("weed", 0) != 0) continue;
+        SCOPED_TRACE(child->getName());
+        // 8 above the foot, the frond's middle line: inside the floor wherever a frond stands.
+        const eng::Vec2 at =
+            child->getParent()->convertToWorldSpace(child->getPosition()) + eng::Vec2{0, 8};
+        if (at.x < 0 || at.x >= winSize().width) continue;
+        const eng::Color4B seen = picture.pixelAt(
+            static_cast<int>(at.x * scale), picture.height - 1 - static_cast<int>(at.y * scale));
+        EXPECT_LT(seen.g - seen.r, 40) << "green at " << at.x;
+        ++feet;
+    }
+    EXPECT_GE(feet, 4);
 }
 
 TEST_F(MarinePictures, MidMatchWithRocketsAndABang) {

@@ -123,6 +123,48 @@ TEST_F(PlatformPictures, TheThreeColoursStayApartForRedGreenColourBlindPlayers) 
                 }
 }
 
+// The band behind the buttons and the clouds are drawn into pictures as what they would make
+// over what lies behind them: the band as black at 80 of 255 over the meadow, the clouds as a
+// white at 0.85 over the sky. So the meadow just inside the band is the meadow just above it
+// at 175 of 255, and a cloud's middle that white over the sky colour the game sets.
+TEST_F(PlatformPictures, TheBandShadesTheMeadowAndTheCloudsAreWhiteOverTheSky) {
+    startMatch(PlatformGame::kMacro);
+    PlatformGame* game = gameAs<PlatformGame>();
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(stepUntilBothReady());
+    stepSeconds(2.2);  // the zoom and the countdown have gone
+    const eng::Image picture = screenshot("platform_band_and_clouds");
+    ASSERT_GT(picture.width, 0);
+    auto near = [](const eng::Color4B& got, double r, double g, double b) {
+        EXPECT_NEAR(got.r, r, 2);
+        EXPECT_NEAR(got.g, g, 2);
+        EXPECT_NEAR(got.b, b, 2);
+    };
+    // Between the first two buttons, where no post stands before the run.
+    const eng::Color4B meadow = at(picture, {512, 148});
+    {
+        SCOPED_TRACE("band");
+        const double kept = (255.0 - 80) / 255;
+        near(at(picture, {512, 120}), meadow.r * kept, meadow.g * kept, meadow.b * kept);
+    }
+    const eng::Node* cloud = nullptr;
+    for (eng::Node* piece : game->bottomSide->cloudLayer->getChildren()) {
+        auto* strip = dynamic_cast<CSNode*>(piece);
+        const eng::Node* first = strip && strip->getRootNode()
+                                     ? strip->getRootNode()->getChildByName("cloud_1")
+                                     : nullptr;
+        if (!first) continue;
+        const eng::Vec2 middle = first->convertToWorldSpace({250, 680});
+        if (middle.x > 0 && middle.x < winSize().width) cloud = first;
+    }
+    ASSERT_NE(cloud, nullptr);
+    SCOPED_TRACE("cloud");
+    const eng::Color4B sky = PlatformGame::kSky;
+    auto overSky = [](int c) { return 0.85 * 255 + 0.15 * c; };
+    near(at(picture, cloud->convertToWorldSpace({250, 680})), overSky(sky.r), overSky(sky.g),
+         overSky(sky.b));
+}
+
 TEST_F(PlatformPictures, AMatchAtItsMainMoments) {
     playAndShoot("platform");
 }
