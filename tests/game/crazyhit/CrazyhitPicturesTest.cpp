@@ -153,20 +153,7 @@ TEST_F(CrazyhitTallPictures, MidRoundOnATallPhone) {
 // behind its rounded corners. Laid on their own over a magenta card, at full and at half sheet
 // density, no magenta may show from the counter's top to the middle line, across the seams
 // and through the flags included, and the wall runs on into the board's corners unchanged.
-class CrazyhitWall : public PiecesOnCard {
-protected:
-    // The sheets are picked for the screen's pixels per unit, as the game picks them at
-    // launch: the narrow screen takes the half-size copies.
-    void SetUp() override {
-        eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(static_cast<float>(GetParam()) /
-                                                                    1536);
-        PiecesOnCard::SetUp();
-    }
-    void TearDown() override {
-        PiecesOnCard::TearDown();
-        eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(0);
-    }
-};
+class CrazyhitWall : public PiecesOnCard {};
 
 TEST_P(CrazyhitWall, MeetsWithoutGapsFlagsIncluded) {
     startMatch(CrazyhitGame::kMacro);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/director/Director.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 
@@ -18,6 +19,17 @@ double halvesDifference(const eng::Image& image, bool turned) {
             n += 3;
         }
     return n ? sum / static_cast<double>(n) : 0;
+}
+
+void PiecesOnCard::SetUp() {
+    eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(static_cast<float>(GetParam()) /
+                                                                1536);
+    PictureTest::SetUp();
+}
+
+void PiecesOnCard::TearDown() {
+    PictureTest::TearDown();
+    eng::SpriteFrameCache::getInstance().setScreenPixelsPerUnit(0);
 }
 
 void PiecesOnCard::layOnCard(eng::Node* pieces) {

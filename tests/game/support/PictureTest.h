@@ -41,6 +41,10 @@ class PiecesOnCard : public PictureTest<>, public ::testing::WithParamInterface<
 protected:
     PiecesOnCard()
         : PictureTest({static_cast<float>(GetParam()), static_cast<float>(GetParam()) * 4 / 3}) {}
+    // The sheets are picked for the screen's pixels per unit, as the game picks them at
+    // launch: the narrow screen takes the half-size copies.
+    void SetUp() override;
+    void TearDown() override;
     // Puts the card over the running scene, and `pieces` (when given) over the card.
     void layOnCard(eng::Node* pieces = nullptr);
     // Pixels of a box of the design (y up) that show the card.
