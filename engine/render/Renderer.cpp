@@ -473,6 +473,22 @@ bool texMapOf(const Vertex* q, TexMap& map) {
            std::abs(fourth.y - q[3].texCoord.y) <= slack;
 }
 
+// Whether the pieces met in the recorded commands draw a stencil's shape (between a layer's
+// start and its content) or colour, through nested layers.
+struct Shaping {
+    bool now;
+    std::vector<bool> around;
+    void layerBegins() {
+        around.push_back(now);
+        now = true;
+    }
+    void contentBegins() { now = false; }
+    void layerEnds() {
+        now = !around.empty() && around.back();
+        if (!around.empty()) around.pop_back();
+    }
+};
+
 // The part of a quad (corners in quad order, whose texture coordinates follow `map` and whose
 // colours are an even map of its box) that lies in `shown`, with its texture coordinates and
 // colours where the whole quad had them.
@@ -892,8 +908,7 @@ void Renderer::hideCoveredPieces() {
                           (glScissorBox_.y + glScissorBox_.h) / pixelsPerUnit_});
     }
     int depth = static_cast<int>(stencilLayers_.size());
-    bool shaping = drawingStencil_;  // pieces drawn now make a stencil
-    std::vector<bool> shapingAround;
+    Shaping shaping{drawingStencil_, {}};  // pieces drawn now make a stencil
     for (size_t i = 0; i < commands_.size(); ++i) {
         Command& command = commands_[i];
         switch (command.kind) {
@@ -910,25 +925,19 @@ void Renderer::hideCoveredPieces() {
                 continue;
             case Command::kStencil:
                 ++depth;
-                shapingAround.push_back(shaping);
-                shaping = true;
+                shaping.layerBegins();
                 continue;
             case Command::kStencilContent:
-                shaping = false;
+                shaping.contentBegins();
                 continue;
             case Command::kEndStencil:
                 depth = std::max(0, depth - 1);
-                if (!shapingAround.empty()) {
-                    shaping = shapingAround.back();
-                    shapingAround.pop_back();
-                } else {
-                    shaping = false;
-                }
+                shaping.layerEnds();
                 continue;
             case Command::kPiece:
                 break;
         }
-        if (shaping) continue;  // stencils stay as drawn
+        if (shaping.now) continue;  // stencils stay as drawn
         clips[i] = clip;
         hideable[i] = 1;
         if (depth > 0 || !command.quad || !(command.blend == BlendFunc::normal())) continue;
@@ -1071,8 +1080,7 @@ void Renderer::trimStencilShapes() {
         bool any = false;
     };
     std::vector<Layer> layers;  // those begun in what was recorded, innermost last
-    bool shaping = drawingStencil_;
-    std::vector<bool> shapingAround;
+    Shaping shaping{drawingStencil_, {}};
     auto grow = [](Layer& layer, const Box& b) {
         layer.bounds = layer.any
                            ? Box{std::min(layer.bounds.x0, b.x0), std::min(layer.bounds.y0, b.y0),
@@ -1085,19 +1093,13 @@ void Renderer::trimStencilShapes() {
         switch (command.kind) {
             case Command::kStencil:
                 layers.emplace_back();
-                shapingAround.push_back(shaping);
-                shaping = true;
+                shaping.layerBegins();
                 break;
             case Command::kStencilContent:
-                shaping = false;
+                shaping.contentBegins();
                 break;
             case Command::kEndStencil: {
-                if (!shapingAround.empty()) {
-                    shaping = shapingAround.back();
-                    shapingAround.pop_back();
-                } else {
-                    shaping = false;
-                }
+                shaping.layerEnds();
                 if (layers.empty()) break;  // a layer begun before what was recorded
                 Layer layer = std::move(layers.back());
                 layers.pop_back();
@@ -1125,7 +1127,7 @@ void Renderer::trimStencilShapes() {
             }
             case Command::kPiece: {
                 if (command.dropped) break;
-                if (shaping) {
+                if (shaping.now) {
                     if (!layers.empty()) layers.back().shapes.push_back(i);
                     break;
                 }
