@@ -12,7 +12,10 @@
 namespace {
 
 constexpr eng::Color4B kSky{81, 218, 240, 255};
-constexpr eng::Color4B kBand{0, 0, 0, 200};
+// The dark band between the halves: black at 200 of 255 over the sky, laid on the sky's colour
+// here so that it goes out opaque and the sky under it is not drawn too. What passes under it
+// (a ball coming in, the dust) showed through it at less than a quarter.
+constexpr eng::Color4B kBand{17, 47, 52, 255};
 // The field (baseball_bg.csb, centred on the side) is solid from the player's edge up to the
 // top of its fence.
 constexpr float kFieldTop = 720;
