@@ -56,7 +56,8 @@ bool RaceGame::init() {
     if (!BaseGame::init()) return false;
     addMenuPause(1);
     setBgColor(kSky, false);
-    setBgCover({.top = bottomBg->viewSize.height / 2, .left = 0, .right = bottomBg->viewSize.width});
+    setBgCover(
+        {.top = bottomBg->viewSize.height / 2, .left = 0, .right = bottomBg->viewSize.width});
     startOpenings();
     zoomIn(kZoom);
     return true;
