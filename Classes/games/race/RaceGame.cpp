@@ -12,9 +12,9 @@ namespace {
 
 constexpr eng::Color4B kSky{2, 184, 242, 255};
 // The scenery strips (RaceContainer::buildScenery, pieces side by side as they scroll) are
-// solid from the player's edge to the middle of the window: the road to 530, the country
-// behind it from 520 up, its sky included (drawn in the strip, in the sky's colour, only where
-// the hills do not hide it). The side's own colour is never seen.
+// solid from the player's edge up into the far hills: the road to 530, the country behind it
+// from 450 up to 699 where its lowest hill top dips.
+constexpr float kScenerySolidTop = 690;
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.3f, .seconds = 3};
 constexpr const char* kFirstCarSound = "carinview.mp3";
 
@@ -56,8 +56,7 @@ bool RaceGame::init() {
     if (!BaseGame::init()) return false;
     addMenuPause(1);
     setBgColor(kSky, false);
-    setBgCover(
-        {.top = bottomBg->viewSize.height / 2, .left = 0, .right = bottomBg->viewSize.width});
+    setBgCover({.top = kScenerySolidTop, .left = 0, .right = bottomBg->viewSize.width});
     startOpenings();
     zoomIn(kZoom);
     return true;

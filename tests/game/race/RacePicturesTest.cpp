@@ -121,10 +121,10 @@ TEST_F(RaceStartPictures, StartScreenTutorial) {
 
 namespace {
 
-// The far country is drawn in pieces (its solid ground, stretches of skyline with a column of
-// sky over each, the windmill and the clouds apart), the guard rail as its beam over its
-// posts. Laid on their own over a magenta card, at full and at half sheet density, no magenta
-// may show through their solid parts, across the seams between the pieces included.
+// The far country is drawn in pieces (its solid ground, stretches of skyline, the clouds
+// apart), the guard rail as its beam over its posts. Laid on their own over a magenta card,
+// at full and at half sheet density, no magenta may show through their solid parts, across
+// the seams between the pieces included.
 class RaceScenePieces : public PiecesOnCard {};
 
 TEST_P(RaceScenePieces, MeetWithoutGaps) {
@@ -141,11 +141,10 @@ TEST_P(RaceScenePieces, MeetWithoutGaps) {
     scene->addChild(rail, 10001);
     const eng::Image shot = screenshot("race_scene_pieces_" + std::to_string(GetParam()));
     ASSERT_FALSE(shot.isEmpty());
-    // Solid from its foot to its top (504 up, the middle of the window): its ground, the
-    // stretches of skyline and the columns of sky over them.
-    EXPECT_EQ(magentaIn(shot, 0, 0, 1536, 504), 0);
-    // The card still shows above it: the test can see a gap.
-    EXPECT_GT(magentaIn(shot, 0, 508, 1536, 600), 0);
+    // Solid from its foot to just under the far hill's lowest dip (178 up).
+    EXPECT_EQ(magentaIn(shot, 0, 0, 1536, 178), 0);
+    // The card still shows in the sky above it: the test can see a gap.
+    EXPECT_GT(magentaIn(shot, 0, 500, 1536, 600), 0);
     // The guard rail's beam is whole, and stands on its six posts, 256 apart.
     EXPECT_EQ(magentaIn(shot, 0, 1300 + 52, 1536, 1300 + 98), 0);
     for (int post = 0; post < 6; ++post) {
