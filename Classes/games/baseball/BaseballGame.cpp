@@ -12,10 +12,14 @@
 namespace {
 
 constexpr eng::Color4B kSky{81, 218, 240, 255};
-constexpr eng::Color4B kBand{0, 0, 0, 200};
+// The dark band between the halves: black at 200 of 255 over the sky, laid on the sky's colour
+// here so that it goes out opaque and the sky under it is not drawn too. What passes under it
+// (a ball coming in, the dust) showed through it at less than a quarter.
+constexpr eng::Color4B kBand{17, 47, 52, 255};
 // The field (baseball_bg.csb, centred on the side) is solid from the player's edge up to the
-// top of its fence.
-constexpr float kFieldTop = 720;
+// top of its fence, and the strip of sky over it (baseball_bg_cloud.csb) from there to the
+// middle of the window, in the sky's colour where its clouds do not hide it: the side's own
+// colour is never seen.
 constexpr float kFieldHalfWidth = 900;
 constexpr BaseGame::ZoomIn kZoom{.from = 1.5f, .wait = 0.2f, .seconds = 1.8f};
 const SideContainer::ParallaxStrip kClouds{
@@ -69,7 +73,7 @@ bool BaseballGame::init() {
     setBgColor(kSky, false);
     addParallelBg(kClouds);
     const eng::Size window = eng::Director::getInstance()->getWinSize();
-    setBgCover({.top = kFieldTop,
+    setBgCover({.top = window.height / 2,
                 .left = window.width / 2 - kFieldHalfWidth,
                 .right = window.width / 2 + kFieldHalfWidth});
     eng::LayerColor* band = eng::LayerColor::create(kBand, window.width, kBandHeight);
