@@ -10,8 +10,8 @@ namespace eng {
 namespace {
 
 // What SDL is asked before it loads the GL library decides which library that is: with the
-// ES profile asked for first (and EGL in a window), only libEGL and libGLESv2 come in;
-// otherwise the desktop libGL and GLX load too.
+// ES profile asked for first, off-screen drawing takes only libEGL and libGLESv2; otherwise
+// the desktop libGL and GLX load too. (A window on X draws through GLX, as SDL picks.)
 void requestAttributes(const GLSurface::Settings& settings) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -47,20 +47,6 @@ bool loadDriver() {
     return true;
 }
 
-// An X server without EGL still offers GLX (with its ES profile): video starts again
-// without EGL, as the way SDL picked stays its choice while video runs. Takes over the
-// caller's hold on video: true with it held, false with it let go.
-bool loadDriverThroughGlx(const GLSurface::Settings& settings) {
-    log("surface: no GL ES 2 through EGL (%s); trying GLX", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return false;  // held elsewhere: cannot start again
-    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "0", SDL_HINT_OVERRIDE);
-    if (!startVideo(settings)) return false;
-    if (loadDriver()) return true;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-}
-
 }  // namespace
 
 std::unique_ptr<GLSurface> GLSurface::create(const Settings& settings) {
@@ -68,18 +54,12 @@ std::unique_ptr<GLSurface> GLSurface::create(const Settings& settings) {
         // Headless means off-screen even where a display (or SDL_VIDEODRIVER) says otherwise.
         if (settings.headless)
             SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-        // A window on X draws through EGL too (an environment variable may say otherwise).
-        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     }
     if (!startVideo(settings)) return nullptr;
     if (!loadDriver()) {
-        // Off-screen drawing has EGL or nothing.
-        const bool loaded = !settings.headless && loadDriverThroughGlx(settings);
-        if (!loaded) {
-            log("surface: no GL library: %s", SDL_GetError());
-            if (settings.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return nullptr;
-        }
+        log("surface: no GL library: %s", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
     }
     std::unique_ptr<GLSurface> surface(new GLSurface());
     surface->headless_ = settings.headless;

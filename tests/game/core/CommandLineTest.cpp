@@ -123,45 +123,32 @@ TEST_F(CommandLine, SoundAndNetworkLibrariesOpenAfterTheFirstFrame) {
     EXPECT_LT(at, firstFrame);
 }
 
-// GL ES 2 needs libEGL and libGLESv2 only: the desktop libGL and GLX stay out, off screen and
-// in a window, unless an X server without EGL leaves GLX as the one way to draw. Either way
-// the window opens and draws its first screen.
-TEST_F(CommandLine, DrawingLoadsOnlyTheGlEsLibrariesUnlessGlxIsTheOnlyWay) {
+// Off screen, GL ES 2 needs libEGL and libGLESv2 only: the desktop libGL and GLX stay out.
+// Off screen and in a window, the game draws its first screen.
+TEST_F(CommandLine, OffScreenDrawingLoadsOnlyTheGlEsLibraries) {
     std::unique_ptr<test::VirtualDisplay> display;
     if (test::haveProgram("Xvfb")) display = std::make_unique<test::VirtualDisplay>();
-    struct Case {
-        const char* name;
-        bool window;
-        const char* environment;
-        bool glx;
-    };
-    const Case cases[] = {
-        {"off screen", false, "", false},
-        {"in a window", true, "", false},
-        {"in a window, EGL finding no driver", true, "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent",
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.window && !(display && display->isUp())) {
-            std::printf("  %s: skipped, needs Xvfb (Debian package xvfb)\n", c.name);
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "in a window" : "off screen");
+        if (window && !(display && display->isUp())) {
+            std::printf("  in a window: skipped, needs Xvfb (Debian package xvfb)\n");
             continue;
         }
         std::string log;
         const std::string shot = dir_.file("shot.png");
         std::remove(shot.c_str());
-        const std::string environment = std::string("LD_DEBUG=files ") + c.environment +
-                                        (c.window ? " DISPLAY=" + display->display() : "");
-        ASSERT_EQ(
-            run(std::string(c.window ? "" : "--headless ") + "--frames 90 --screenshot " + shot,
-                log, environment),
-            0)
+        const std::string environment =
+            std::string("LD_DEBUG=files") + (window ? " DISPLAY=" + display->display() : "");
+        ASSERT_EQ(run(std::string(window ? "" : "--headless ") + "--frames 90 --screenshot " + shot,
+                      log, environment),
+                  0)
             << log;
         EXPECT_NE(log.find("file=libGLESv2.so.2"), std::string::npos);
-        EXPECT_NE(log.find("file=libEGL.so.1"), std::string::npos);
-        EXPECT_EQ(log.find("file=libGL.so.1") != std::string::npos, c.glx);
-        EXPECT_EQ(log.find("file=libGLX.so.0") != std::string::npos, c.glx);
-        EXPECT_EQ(log.find("trying GLX") != std::string::npos, c.glx);
+        if (!window) {
+            EXPECT_NE(log.find("file=libEGL.so.1"), std::string::npos);
+            EXPECT_EQ(log.find("file=libGL.so.1"), std::string::npos);
+            EXPECT_EQ(log.find("file=libGLX.so.0"), std::string::npos);
+        }
 
         // The splash's sky and cats, not a cleared frame.
         const auto image = eng::readPng(shot);
